@@ -1,0 +1,30 @@
+# qvzip_library(NAME SOURCES... DEPS libs...)
+function(qvzip_library name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  if(Q_SOURCES)
+    add_library(${name} STATIC ${Q_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${Q_DEPS})
+  else()
+    # Nothing built here yet: an interface library keeps dependants linking.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${Q_DEPS})
+  endif()
+endfunction()
+
+# qvzip_tests(DEPS libs...): one test program per *_test.cpp of the calling
+# folder, so that one broken test file never hides the others.
+function(qvzip_tests)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    set(target ${folder}_${base})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${Q_DEPS} qvzip_testsupport GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QVZIP_BUILD_DIR=${PROJECT_BINARY_DIR};QVZIP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()

@@ -1,0 +1,113 @@
+// The file layer: every disk access of the program goes through here.
+// Each operation returns success as a boolean (or its value) and leaves the
+// error code in FsLastError: 0 on success, a Windows error code, or one of
+// the program's own (1: name too long, missing or not creatable; 101: short
+// write; -1: empty name given to FsExists).
+//
+// Open modes (one numbering for FsOpen, FsOpenBinary, FsOpenText):
+//   mode  FsOpen (handle)                     FsOpenBinary         FsOpenText
+//   0     read, shared read, must exist       read, shared read    read
+//   1     write, exclusive, create/truncate   create/truncate      create/truncate
+//   2     read+write, exclusive, must exist   read+write existing  append (must exist)
+//   3     read+write, excl., create/truncate  create/truncate      create/truncate
+//   5     write, exclusive, must not exist    as 1                 create/truncate
+//   6     read+write, excl., must not exist   as 3                 create/truncate
+//   7     read+write, excl., open or create,  -                    append, creating
+//         positioned at the end
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// The program-wide last file-error code.
+extern int32_t FsLastError;
+
+// The host's handle; kFsInvalidHandle means "not open".
+using FsHandle = int64_t;
+inline constexpr FsHandle kFsInvalidHandle = -1;
+
+// Windows attribute bits.
+inline constexpr int32_t kAttrReadOnly = 0x01;
+inline constexpr int32_t kAttrHidden = 0x02;
+inline constexpr int32_t kAttrSystem = 0x04;
+inline constexpr int32_t kAttrVolumeLabel = 0x08;
+inline constexpr int32_t kAttrDirectory = 0x10;
+inline constexpr int32_t kAttrArchive = 0x20;
+
+// C:\DATA + A.TXT => C:\DATA\A.TXT;  C:\DATA\ + D:\B.TXT => D:\B.TXT;  "" + A.TXT => A.TXT
+std::string FsJoin(const std::string& directory, const std::string& name);
+
+bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, int mode);
+bool FsClose(FsHandle handle);
+// A short read is no failure; on failure read is 0.
+bool FsRead(FsHandle handle, void* buffer, uint16_t count, uint16_t& read);
+// False with FsLastError 101 when fewer bytes were written than asked.
+bool FsWrite(FsHandle handle, const void* buffer, uint16_t count, uint16_t& written);
+bool FsSeek(FsHandle handle, int64_t position);
+bool FsSeekEnd(FsHandle handle);
+bool FsTruncate(FsHandle handle);
+int64_t FsSize(FsHandle handle);  // -1 on failure
+bool FsSetWriteTime(FsHandle handle, int64_t fileTime);
+
+bool FsErase(const std::string& directory, const std::string& name);
+bool FsRename(const std::string& directory, const std::string& name, const std::string& newDirectory,
+              const std::string& newName);
+int32_t FsGetAttributes(const std::string& directory, const std::string& name);  // -1 (all bits) on failure
+bool FsSetAttributes(const std::string& directory, const std::string& name, uint16_t attributes);
+
+bool FsMakeDir(const std::string& path);
+bool FsMakePath(const std::string& path);
+bool FsChangeDir(const std::string& path);
+// drive: a letter, or ' ' for the process's current directory. Ends in "\".
+std::string FsCurrentDir(char drive);
+bool FsExists(const std::string& name);
+
+// 0 unknown or none, 1 removable, 2 fixed, 4 network, 5 CD-ROM. The path is
+// what is asked about when the letter is '\' (letterless), see the platform.
+uint8_t FsDriveKind(char letter, const std::string& path = "");
+bool FsFreeSpace(char letter, uint32_t& sectorsPerCluster, uint32_t& bytesPerSector, uint32_t& freeClusters,
+                 uint32_t& totalClusters, const std::string& path = "");
+
+// High 16 bits MS-DOS date, low 16 bits MS-DOS time => file time, no zone
+// conversion; an invalid date or time gives 0.
+int64_t FsDosTime(uint32_t dosDateTime);
+
+// The program's text files: read or written line by line (LF written, LF or
+// CR LF read). I/O failures after a successful open raise EInOutError.
+struct TextFile {
+  FsHandle handle = kFsInvalidHandle;
+  std::string name;
+  bool writing = false;
+  std::string buffer;   // read-ahead or pending output
+  size_t bufferPos = 0;
+  bool atEnd = false;
+};
+
+bool FsOpenText(TextFile& file, const std::string& name, int mode);
+// Next line without its line end; false at the end of the file.
+bool TextReadLine(TextFile& file, std::string& line);
+bool TextEof(TextFile& file);
+void TextWrite(TextFile& file, const std::string& text);
+void TextWriteLine(TextFile& file, const std::string& text);
+void TextFlush(TextFile& file);
+void TextClose(TextFile& file);
+bool TextIsOpen(const TextFile& file);
+
+// The program's byte files (record size 1). Operations return the I/O
+// result code: 0 on success, else the error code (the run-time's IOResult).
+struct ByteFile {
+  FsHandle handle = kFsInvalidHandle;
+  std::string name;
+};
+
+bool FsOpenBinary(ByteFile& file, const std::string& name, int mode);
+int32_t ByteRead(ByteFile& file, void* buffer, uint32_t count, uint32_t& read);
+int32_t ByteWrite(ByteFile& file, const void* buffer, uint32_t count, uint32_t& written);
+int32_t ByteSeek(ByteFile& file, int64_t position);
+int64_t ByteSize(ByteFile& file);  // -1 on failure
+int32_t ByteClose(ByteFile& file);
+bool ByteIsOpen(const ByteFile& file);
+
+}  // namespace qv

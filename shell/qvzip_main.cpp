@@ -1,0 +1,2 @@
+// qvzip: the full console program.
+int main() { return 0; }

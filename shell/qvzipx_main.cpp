@@ -1,0 +1,2 @@
+// qvzipx: the extract-only program.
+int main() { return 0; }
