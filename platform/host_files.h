@@ -1,0 +1,54 @@
+// Files: opening with the program's access, sharing and creation rules,
+// reading, writing, positions, sizes, times; erasing, renaming, folders.
+// Every call returns 0 or a Windows error code.
+//
+// Opening never blocks: a directory opened as a file is refused (5), so is
+// a FIFO, socket or device opened for writing or creating (5), a symbolic
+// link as the last component of a file created or truncated (5) and a
+// read-only file opened for writing (5, also for root). Sharing uses flock,
+// taken without waiting; a conflict is a sharing violation (32) and leaves
+// the file untouched: truncation comes only once the lock is held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+enum class OpenCreate { MustExist, CreateOrTruncate, MustNotExist, OpenOrCreate };
+enum class OpenShare { None, Shared, Exclusive };
+
+struct OpenRequest {
+  bool read = true;
+  bool write = false;
+  OpenCreate create = OpenCreate::MustExist;
+  OpenShare share = OpenShare::None;
+};
+
+// handle: the host descriptor, -1 when not open.
+int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle);
+int32_t PlatformCloseFile(int64_t handle);
+// Lets go of the sharing lock, keeping the file open.
+int32_t PlatformUnlockFile(int64_t handle);
+// A short read is no failure; done counts the bytes.
+int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& done);
+// Writes until all is written or the host fails; done counts what went.
+int32_t PlatformWriteFile(int64_t handle, const void* buffer, size_t count, size_t& done);
+
+enum class SeekFrom { Start, Current, End };
+int32_t PlatformSeekFile(int64_t handle, int64_t offset, SeekFrom from, int64_t& position);
+int32_t PlatformFileSize(int64_t handle, int64_t& size);
+// End of file at the current position.
+int32_t PlatformTruncateFile(int64_t handle);
+// Only the last-write time changes; the access time is left alone.
+int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime);
+
+int32_t PlatformDeleteFile(const std::string& path);
+// No target is replaced (80); a change of case only is allowed.
+int32_t PlatformRenameFile(const std::string& from, const std::string& to);
+// 183 when the name exists.
+int32_t PlatformCreateDirectory(const std::string& path);
+int32_t PlatformRemoveDirectory(const std::string& path);
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+// Letter case: names are found whatever the case of a-z, as on Windows.
+// Each component that does not exist exactly is looked up in its folder's
+// index of names folded to upper case (the first in find order wins). The
+// index is built at the first miss, kept up to date by the layer's own
+// creates, renames and deletes, and rebuilt when the folder's change time
+// moves, so that filling a folder with n files costs O(n).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace qv {
+
+struct FolderIndex {
+  int64_t ctimeSec = 0;
+  int64_t ctimeNsec = 0;
+  uint64_t inode = 0;
+  std::unordered_map<std::string, std::string> names;  // upper-cased -> name
+};
+
+struct NameCaseState {
+  std::unordered_map<std::string, FolderIndex> folders;  // by host folder path
+  int64_t rebuilds = 0;                                   // indexes built, for tests
+};
+
+extern NameCaseState nameCaseState;
+
+// a-z to A-Z only.
+std::string UpperAscii(const std::string& text);
+
+// The entry of folder whose name equals name ignoring a-z case: the exact
+// name when it exists, else the indexed one; "" when there is none.
+std::string NameCaseLookup(const std::string& folder, const std::string& name);
+
+// Own changes to a folder, so its index need not be rebuilt.
+void NameCaseAdded(const std::string& folder, const std::string& name);
+void NameCaseRemoved(const std::string& folder, const std::string& name);
+
+void NameCaseReset();
+
+}  // namespace qv
