@@ -1,0 +1,12 @@
+// The pack folder: the pack-file format and the commands that write and
+// read it. Everything here sits on the database, codec, files, config and
+// shell layers and is called by the command shell.
+//
+//   pack_layout.h    entries of a volume: headers, markers, settings, day numbers
+//   volume_output.h  writing volumes: room, creation, block writer, splits
+//                    (full program only; qvzipx links none of it)
+//   volume_input.h   reading volumes: entries, data blocks, the next volume
+#pragma once
+
+#include "pack/pack_layout.h"
+#include "pack/volume_input.h"
