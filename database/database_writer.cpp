@@ -1,0 +1,159 @@
+// The writing half of the container: creating a file with its header, the
+// title, the buffered byte stream of the current writer and the trailer.
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "database/database_file.h"
+#include "database/invalid_rff.h"
+#include "database/item_encoding.h"
+
+namespace qv {
+
+namespace {
+
+// Files made here are plain (flags 0x03) with header value 0.
+constexpr uint8_t kNewHeader[16] = {'Q', 'U', 'O', 'R', 'V', 'A', 'N', 'E', 0x0D, 0x0A, 0x1A, 0x03, 0, 0, 0, 0};
+constexpr uint16_t kWriteChunk = 0xF800;  // largest write handed to the file layer at once
+
+// w: the written size including the bytes that failed.
+[[noreturn]] void RaiseWriteError(int32_t code, int64_t w) {
+  throw EInvalidRFF("I/O error " + std::to_string(code) + " at byte " + std::to_string(w), w, QV_HERE);
+}
+
+DatabaseWriter& Writer() {
+  if (!CurrentWriter.file) throw std::logic_error("no database writer is open");
+  return CurrentWriter;
+}
+
+// Writes count bytes to the file and adds them to the flushed count.
+void WriteOut(const uint8_t* data, uint32_t count) {
+  DatabaseWriter& w = Writer();
+  int64_t end = w.flushed + count;
+  while (count > 0) {
+    uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(count, kWriteChunk));
+    uint16_t written = 0;
+    if (!FsWrite(w.file->file, data, chunk, written)) RaiseWriteError(FsLastError, end);
+    w.flushed += written;
+    data += chunk;
+    count -= chunk;
+  }
+}
+
+void Flush() {
+  DatabaseWriter& w = Writer();
+  if (w.fill == 0) return;
+  WriteOut(w.file->buffer, static_cast<uint32_t>(w.fill));
+  w.fill = 0;
+}
+
+void SetAsideWriter() {
+  DatabaseWriter& w = CurrentWriter;
+  if (!w.file) return;
+  w.file->savedFill = w.fill;
+  w.file->savedBase = w.flushed;
+  w.suspended.push_back(std::move(w.file));
+  w.fill = 0;
+  w.flushed = 0;
+}
+
+void DropWriter() {
+  DatabaseWriter& w = CurrentWriter;
+  if (w.file && w.file->file != kFsInvalidHandle) FsClose(w.file->file);
+  w.file.reset();
+  w.fill = 0;
+  w.flushed = 0;
+}
+
+}  // namespace
+
+bool CreateDatabase(const std::string& name) {
+  SetAsideWriter();
+  if (name.empty()) {
+    openResult = kOpenNoName;
+    return false;
+  }
+  auto handle = std::make_unique<DatabaseFile>();
+  handle->name = name;
+  handle->mode = DatabaseMode::Writing;
+  if (!FsOpen(handle->file, "", name, 1)) {
+    openResult = FsLastError;
+    return false;
+  }
+  std::memcpy(handle->buffer, kNewHeader, sizeof kNewHeader);
+  CurrentWriter.file = std::move(handle);
+  CurrentWriter.fill = sizeof kNewHeader;
+  CurrentWriter.flushed = 0;
+  openResult = kOpenOk;
+  return true;
+}
+
+void WriteTitle(const std::string& text) {
+  DatabaseWriter& w = Writer();
+  // A byte below 0x20 would end the title early when the header is read
+  // back and make the file unreadable, so the title ends before it.
+  std::string title = text.substr(0, kDatabaseTitleLimit);
+  auto control = std::find_if(title.begin(), title.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20; });
+  title.erase(control, title.end());
+  int32_t room = static_cast<int32_t>(1 + title.size());
+  if (w.flushed != 0 || w.fill + room > kDatabaseBufferSize) return;
+  uint8_t* buffer = w.file->buffer;
+  std::memmove(buffer + 8 + room, buffer + 8, static_cast<size_t>(w.fill - 8));
+  buffer[8] = ' ';
+  std::memcpy(buffer + 9, title.data(), title.size());
+  w.fill += room;
+}
+
+void CloseWriter() {
+  if (!CurrentWriter.file) return;
+  try {
+    PutEnd();
+    PutKeyType("END", 0, 0, 0);
+    Flush();
+  } catch (...) {
+    DropWriter();
+    throw;
+  }
+  DatabaseWriter& w = CurrentWriter;
+  FsHandle handle = w.file->file;
+  w.file->file = kFsInvalidHandle;
+  int64_t size = w.flushed;
+  DropWriter();
+  // A close that fails may have lost data: not reported as success.
+  if (!FsClose(handle)) RaiseWriteError(FsLastError, size);
+}
+
+bool SelectWriter(DatabaseFile* file) {
+  DatabaseWriter& w = CurrentWriter;
+  if (file == nullptr) return false;
+  if (w.file.get() == file) return true;
+  auto it = std::find_if(w.suspended.begin(), w.suspended.end(),
+                         [file](const std::unique_ptr<DatabaseFile>& f) { return f.get() == file; });
+  if (it == w.suspended.end()) return false;
+  std::unique_ptr<DatabaseFile> chosen = std::move(*it);
+  w.suspended.erase(it);
+  SetAsideWriter();
+  w.file = std::move(chosen);
+  w.fill = w.file->savedFill;
+  w.flushed = w.file->savedBase;
+  return true;
+}
+
+void PutByte(uint8_t value) {
+  DatabaseWriter& w = Writer();
+  if (w.fill >= kDatabaseBufferSize) Flush();  // a flush that failed before
+  w.file->buffer[w.fill++] = value;
+  if (w.fill == kDatabaseBufferSize) Flush();
+}
+
+void PutBytes(const void* data, uint32_t count) {
+  Flush();
+  WriteOut(static_cast<const uint8_t*>(data), count);
+}
+
+int64_t WrittenSize() {
+  DatabaseWriter& w = Writer();
+  return w.flushed + w.fill;
+}
+
+}  // namespace qv
