@@ -1,0 +1,42 @@
+// The LZW compressor: 9- to 12-bit codes packed most significant bit first,
+// strings found by hashing into the 5000 slots of the shared work areas.
+// It writes bytes to a sink and knows nothing of blocks or volumes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "codec/lzw_work_areas.h"
+
+namespace qv {
+
+struct LzwCompressor {
+  // Bound by the caller before LzwStart.
+  LzwWorkAreas* areas = nullptr;
+  std::function<void(uint8_t)> putByte;            // each output byte, in order
+  std::function<void()> lastBlock;                 // end of LzwFinish (may be empty)
+  std::function<void(const std::string&)> debugLine;  // empty unless DEBUG is on
+
+  // Working state, set by LzwStart.
+  uint16_t salts[256] = {};
+  uint16_t accumulator = 0;   // hash of the pending string
+  int32_t currentSlot = 0;    // slot of the pending string, 5000 when none
+  int32_t nextCode = 0;       // next code to assign (258..4094)
+  int32_t widthExcess = 0;    // k: codes are 8 + k bits (1..4)
+  int32_t limit = 0;          // nextCode at which the width changes
+  int32_t pendingCode = 0;    // q: the last code emitted
+  int32_t pendingBits = 0;    // p: bits of q not yet output (0..7)
+};
+
+// Salts, table reset and the clear code.
+void LzwStart(LzwCompressor& lzw);
+// One input byte.
+void LzwPut(LzwCompressor& lzw, uint8_t byte);
+// The same as LzwPut for each of n bytes.
+void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n);
+// The pending string, the end code, the padding bits, then lastBlock().
+void LzwFinish(LzwCompressor& lzw);
+
+}  // namespace qv
