@@ -1,0 +1,55 @@
+// The run state: the options and settings of the whole run, one record that
+// every command reads. Fields start at the values a run begins with; only the
+// command loop changes the option fields, the others are written by the
+// commands named beside them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+enum class LogMode : uint8_t { kNone, kCreate, kAppend };
+
+inline constexpr int32_t kNoSizeLimit = 2147483647;
+inline constexpr int32_t kDefaultAtLeastSize = 8192;
+inline constexpr size_t kLzwWorkAreaSize = 20000;
+
+struct RunState {
+  int32_t packMethod = 3;              // PACK and ZIP: 3 deflate, 2 LZW; also the highest method unpacking accepts
+  int32_t activeMethod = 0;            // entry being written or read: 0 stored, 1 or 2 LZW, 3 deflate
+  int32_t sizeLimit = kNoSizeLimit;    // bytes, upper size of one volume (SIZE)
+  int32_t atLeastSize = kDefaultAtLeastSize;  // bytes, smaller files are never split (ATLEAST)
+  int32_t versionNumber = 0;           // 0 none, n * 100 + mm, -1 after an illegal version (VERSION)
+  bool queryOverwrite = false;         // NEW: ask before overwriting while unpacking
+  bool promptForMore = false;          // PROMPT: keep asking for specs
+  bool makeFolders = false;            // MD: create missing folders while unpacking
+  bool relativePaths = false;          // RELATIVE: store paths relative to the current folder
+  bool iniUpdates = false;             // INI: files with extension INI are settings
+  bool debugMode = false;              // DEBUG: extra diagnostic lines
+  LogMode logMode = LogMode::kNone;    // how the next work command opens the log (LOG append, TO create)
+  std::string logFileName;             // named by the last LOG or TO, at most 255 characters
+  bool logOpen = false;                // a log file is open and the log channel writes to it
+  std::string packFileName;            // pack file of the current or last work command
+  bool oneShot = false;                // the run works on the program's arguments
+  bool endOfInput = false;             // set at the end of a pass: the run ends; no further line available
+  int32_t errorCount = 0;              // errors reported
+  std::array<std::vector<uint8_t>, 3> lzwWorkAreas;  // LZW work memory, kLzwWorkAreaSize each once allocated
+};
+
+// The one run state of the process.
+extern RunState Run;
+
+// Back to the values a run begins with (work areas released); for tests.
+void ResetRunState();
+
+// The option values every run starts from: logMode none, no size limit,
+// atLeastSize 8192, the NEW/PROMPT/MD/RELATIVE/INI flags off, no version.
+void SetInitialRunState();
+
+// The three work areas of the LZW codec, kept for the whole run.
+void AllocateLzwWorkAreas();
+
+}  // namespace qv
