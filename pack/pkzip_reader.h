@@ -1,0 +1,78 @@
+// The PKZIP reader: lists or extracts a standard ZIP archive by walking its
+// local file headers from the start of the file (the central directory is
+// never read). Members stored (method 0) or deflated (method 8) with 32-bit
+// sizes are supported; any other method, and encrypted members, are counted
+// and never written.
+//
+// What is written stays below the output spec's folder (or the current
+// folder): members whose names begin with "\" or "/", hold ":" or have a ".."
+// component are counted and never written. Every extracted member is checked
+// against its CRC-32. Failures are shown in error boxes with the caption
+// "Quorvane"; nothing goes to the console or the log while extracting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+struct FileEntry;
+struct ZHandle;
+class BufferedStream;
+
+// Flags of a member's FileEntry (besides the selected bit a new entry has).
+inline constexpr uint8_t kPkzipUnsupported = 2;  // method other than 0 and 8, or encrypted
+inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
+
+// Codes the header reader leaves in the stream's status.
+inline constexpr int32_t kPkzipBadHeader = -2;       // a header not beginning with "PK"
+inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes follow the data (flag bit 3)
+inline constexpr int32_t kPkzipEntryEnd = 100;       // a deflated member is complete
+
+// One per member, referenced from the entry's EntryDetails.Tag.
+struct PkzipEntryInfo {
+  uint16_t flags = 0;              // general purpose flags of the header
+  uint16_t method = 0;             // compression method
+  uint32_t crc = 0;                // CRC-32 of the header
+  int32_t compressedSize = 0;
+  int32_t uncompressedSize = 0;
+  int32_t dataOffset = 0;          // file offset of the member's data
+  ZHandle* inflater = nullptr;     // while a deflated member is being read
+};
+
+// Lists (listing set) or extracts the PKZIP archive archiveName.
+//   -1  the file opened but does not begin with "PK": not a PKZIP archive;
+//   0+  listing: every member; extracting: the members that matched spec,
+//       whether or not they could be written.
+// A file that cannot be opened gives 0 with its code in FsLastError (nothing
+// shown). After a walk FsLastError is the stream's status (0 at a proper end).
+// spec is matched against the member's upper-cased path when it holds a "\",
+// else against its name and extension. outputSpec is a TargetName
+// destination ("*.*" keeps the member's folders below the current folder,
+// "C:\OUT\*.*" puts every member into C:\OUT\); a doubled backslash "\\" in
+// it is replaced by the member's folder (C:\OUT\\*.* gives C:\OUT\DOCS\A.TXT).
+// makeFolders creates missing folders of the output names.
+int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
+                    bool makeFolders, bool listing);
+
+// Reads the local header at the stream's position and leaves the position at
+// the member's data. None (null) at the end of the members (status 0), at a
+// header not beginning with "PK" (status -2) or at a member with a data
+// descriptor (status -3). nameRead, when given, receives the name read (set
+// also for a data-descriptor member, to name it in a report).
+FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead = nullptr);
+
+// Produces up to count bytes of the member's uncompressed data into buffer
+// (count 0: the whole uncompressed size) from the stream's position and
+// returns how many. status: 0 while more may follow, 100 at the end of a
+// deflated member, otherwise an error code (the error has been shown).
+int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, int32_t count);
+
+// The member's record (null when the entry has none).
+PkzipEntryInfo* PkzipInfoOf(const FileEntry* entry);
+
+// Frees a member's entry: closes its inflate handle, frees its
+// PkzipEntryInfo, its details and the entry; clears the reference.
+void FreePkzipEntry(FileEntry*& entry);
+
+}  // namespace qv
