@@ -22,7 +22,7 @@ struct SystemTime {
   uint16_t milliseconds = 0;
 };
 
-// False for a negative file time or one past the year 30827.
+// False for a negative file time.
 bool PlatformFileTimeToSystemTime(int64_t fileTime, SystemTime& time);
 // False when a field is out of range (dayOfWeek is ignored).
 bool PlatformSystemTimeToFileTime(const SystemTime& time, int64_t& fileTime);
