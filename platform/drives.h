@@ -53,12 +53,14 @@ DriveMapping* DriveFindMutable(char letter);
 // away without climbing above the drive's root, trailing dots and blanks of
 // the last component dropped, letter case resolved against existing
 // entries. Returns 0 or a Windows code: 53 for a UNC path, 3 for an
-// unmapped letter, 1 for an empty path. parentMissing tells whether a
+// unmapped letter or an empty path, 123 for a name holding a NUL byte.
+// parentMissing tells whether a
 // folder on the way does not exist (ENOENT then means 3, not 2).
 struct HostPath {
   std::string path;          // absolute host path
   std::string parent;        // its folder
   std::string name;          // last component ("" for a root)
+  std::string givenName;     // last component as given (trailing dots gone)
   char drive = kNoDrive;     // the drive it lies on
   bool parentMissing = false;
 };

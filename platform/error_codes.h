@@ -22,6 +22,7 @@ inline constexpr int32_t kErrorBadNetPath = 53;
 inline constexpr int32_t kErrorFileExists = 80;
 inline constexpr int32_t kErrorInvalidParameter = 87;
 inline constexpr int32_t kErrorDiskFull = 112;
+inline constexpr int32_t kErrorInvalidName = 123;
 inline constexpr int32_t kErrorAlreadyExists = 183;
 inline constexpr int32_t kErrorFilenameTooLong = 206;
 inline constexpr int32_t kErrorIoDevice = 1117;

@@ -12,11 +12,16 @@
 
 namespace qv {
 
+struct FolderName {
+  std::string first;   // the name that comes first in find order
+  uint32_t count = 0;  // names that fold to the same
+};
+
 struct FolderIndex {
   int64_t ctimeSec = 0;
   int64_t ctimeNsec = 0;
   uint64_t inode = 0;
-  std::unordered_map<std::string, std::string> names;  // upper-cased -> name
+  std::unordered_map<std::string, FolderName> names;  // by upper-cased name
 };
 
 struct NameCaseState {

@@ -1,0 +1,101 @@
+// Handles: opening by the mode table, reading, writing, positions, sizes,
+// times. The sharing rule is held for as long as the handle is open.
+#include "files/fs.h"
+
+#include "platform/error_codes.h"
+#include "platform/host_files.h"
+
+namespace qv {
+
+int32_t FsLastError = 0;
+
+namespace {
+
+bool ModeRequest(int mode, OpenRequest& request) {
+  switch (mode) {
+    case 0: request = {true, false, OpenCreate::MustExist, OpenShare::Shared}; return true;
+    case 1: request = {false, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; return true;
+    case 2: request = {true, true, OpenCreate::MustExist, OpenShare::Exclusive}; return true;
+    case 3: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; return true;
+    case 5: request = {false, true, OpenCreate::MustNotExist, OpenShare::Exclusive}; return true;
+    case 6: request = {true, true, OpenCreate::MustNotExist, OpenShare::Exclusive}; return true;
+    case 7: request = {true, true, OpenCreate::OpenOrCreate, OpenShare::Exclusive}; return true;
+    default: return false;
+  }
+}
+
+bool Done(int32_t code) {
+  FsLastError = code;
+  return code == 0;
+}
+
+}  // namespace
+
+std::string FsJoin(const std::string& directory, const std::string& name) {
+  if (directory.empty() || (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
+      name.find(':') != std::string::npos) {
+    return name;
+  }
+  char last = directory.back();
+  if (last == '\\' || last == '/') return directory + name;
+  return directory + "\\" + name;
+}
+
+bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, int mode) {
+  handle = kFsInvalidHandle;
+  OpenRequest request;
+  if (!ModeRequest(mode, request)) return false;
+  int64_t opened = -1;
+  int32_t code = PlatformOpenFile(FsJoin(directory, name), request, opened);
+  if (code == kErrorFileNotFound && mode == 1) code = 1;
+  if (code != 0) return Done(code);
+  handle = opened;
+  if (mode == 7 && !FsSeekEnd(handle)) {
+    PlatformCloseFile(handle);
+    handle = kFsInvalidHandle;
+    return false;
+  }
+  return Done(0);
+}
+
+bool FsClose(FsHandle handle) { return Done(PlatformCloseFile(handle)); }
+
+bool FsRead(FsHandle handle, void* buffer, uint16_t count, uint16_t& read) {
+  size_t done = 0;
+  int32_t code = PlatformReadFile(handle, buffer, count, done);
+  read = code == 0 ? static_cast<uint16_t>(done) : 0;
+  return Done(code);
+}
+
+bool FsWrite(FsHandle handle, const void* buffer, uint16_t count, uint16_t& written) {
+  size_t done = 0;
+  int32_t code = PlatformWriteFile(handle, buffer, count, done);
+  written = static_cast<uint16_t>(done);
+  if (code == 0 && done < count) code = 101;
+  return Done(code);
+}
+
+bool FsSeek(FsHandle handle, int64_t position) {
+  int64_t reached = 0;
+  return Done(PlatformSeekFile(handle, position, SeekFrom::Start, reached));
+}
+
+bool FsSeekEnd(FsHandle handle) {
+  int64_t reached = 0;
+  return Done(PlatformSeekFile(handle, 0, SeekFrom::End, reached));
+}
+
+bool FsTruncate(FsHandle handle) { return Done(PlatformTruncateFile(handle)); }
+
+int64_t FsSize(FsHandle handle) {
+  int64_t size = -1;
+  return Done(PlatformFileSize(handle, size)) ? size : -1;
+}
+
+bool FsSetWriteTime(FsHandle handle, int64_t fileTime) {
+  int32_t code = PlatformSetFileWriteTime(handle, fileTime);
+  if (code != 0) FsLastError = code;
+  return code == 0;
+}
+
+}  // namespace qv

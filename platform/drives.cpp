@@ -1,0 +1,360 @@
+#include "platform/drives.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/error_codes.h"
+#include "platform/name_case.h"
+
+namespace qv {
+
+DriveState driveState;
+
+namespace {
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool ParseCount(const std::string& text, int64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::string HostCwd(int32_t& code) {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) {
+    code = PlatformErrorCode(errno, true);
+    return "";
+  }
+  code = 0;
+  return buffer;
+}
+
+// Lexically clean: "//" and "/." gone, ".." taken back, no trailing "/".
+std::string CleanHostDir(const std::string& dir) {
+  std::vector<std::string> kept;
+  for (const std::string& part : Split(dir, '/')) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  std::string out;
+  for (const std::string& part : kept) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+std::string MappedDir(const std::string& dir) {
+  std::string absolute = dir;
+  if (absolute.empty() || absolute[0] != '/') {
+    int32_t code = 0;
+    absolute = HostCwd(code) + "/" + absolute;
+  }
+  // The current directory comes back from the host with links resolved, so
+  // the map must hold resolved folders to recognise it.
+  char resolved[PATH_MAX];
+  if (::realpath(absolute.c_str(), resolved) != nullptr) return resolved;
+  return CleanHostDir(absolute);
+}
+
+bool ParseEntry(const std::string& entry, DriveMapping& mapping) {
+  size_t equals = entry.find('=');
+  if (equals == std::string::npos) return false;
+  std::string letter = Trim(entry.substr(0, equals));
+  if (letter.size() != 1 || !IsLetter(letter[0])) return false;
+  std::vector<std::string> fields = Split(entry.substr(equals + 1), ',');
+  std::string dir = Trim(fields[0]);
+  if (dir.empty()) return false;
+  mapping = DriveMapping{};
+  mapping.letter = UpperLetter(letter[0]);
+  mapping.kind = (mapping.letter == 'A' || mapping.letter == 'B') ? kDriveRemovable : kDriveFixed;
+  for (size_t i = 1; i < fields.size(); i++) {
+    std::string field = Trim(fields[i]);
+    int64_t value = 0;
+    if (field == "removable") {
+      mapping.kind = kDriveRemovable;
+    } else if (field == "fixed") {
+      mapping.kind = kDriveFixed;
+    } else if (field == "network") {
+      mapping.kind = kDriveNetwork;
+    } else if (field == "cdrom") {
+      mapping.kind = kDriveCdrom;
+    } else if (field.rfind("size=", 0) == 0 && ParseCount(field.substr(5), value)) {
+      mapping.sizeCap = value;
+    } else if (field.rfind("cluster=", 0) == 0 && ParseCount(field.substr(8), value) && value > 0 &&
+               value <= 0x10000000) {
+      mapping.cluster = static_cast<uint32_t>(value);
+    } else {
+      return false;
+    }
+  }
+  if (mapping.sizeCap >= 0 && mapping.cluster == 0) mapping.cluster = 512;
+  mapping.hostDir = MappedDir(dir);
+  mapping.currentDir = mapping.hostDir;
+  return true;
+}
+
+void EnsureLoaded() {
+  if (driveState.loaded) return;
+  const char* spec = std::getenv("QVZIP_DRIVES");
+  DrivesConfigure(spec == nullptr ? "" : spec);
+}
+
+bool Below(const std::string& hostPath, const std::string& dir) {
+  if (dir == "/") return !hostPath.empty() && hostPath[0] == '/';
+  return hostPath.compare(0, dir.size(), dir) == 0 && (hostPath.size() == dir.size() || hostPath[dir.size()] == '/');
+}
+
+// hostPath as a path of the given drive.
+std::string ProgramPathOn(char drive, const std::string& hostPath) {
+  std::string root = PlatformDriveRoot(drive);
+  std::string rest = (drive == kNoDrive || root == "/") ? hostPath : hostPath.substr(root.size());
+  if (rest.empty()) rest = "/";
+  for (char& c : rest) {
+    if (c == '/') c = '\\';
+  }
+  return drive == kNoDrive ? rest : std::string(1, drive) + ":" + rest;
+}
+
+// The components of hostPath below the root of drive.
+std::vector<std::string> ComponentsBelowRoot(char drive, const std::string& hostPath) {
+  std::string root = PlatformDriveRoot(drive);
+  std::string rest = root == "/" ? hostPath : hostPath.substr(root.size());
+  std::vector<std::string> out;
+  for (const std::string& part : Split(rest, '/')) {
+    if (!part.empty()) out.push_back(part);
+  }
+  return out;
+}
+
+std::string& RememberedDir(char drive) {
+  if (drive == kNoDrive) return driveState.letterlessCurrentDir;
+  return DriveFindMutable(drive)->currentDir;
+}
+
+// Windows drops trailing dots and blanks of the last component.
+std::string DropTrailingDotsAndBlanks(const std::string& name) {
+  if (name == "." || name == "..") return name;
+  size_t end = name.find_last_not_of(". ");
+  return end == std::string::npos ? "" : name.substr(0, end + 1);
+}
+
+}  // namespace
+
+bool DrivesConfigure(const std::string& spec) {
+  driveState.drives.clear();
+  driveState.loaded = true;
+  bool allGood = true;
+  for (const std::string& raw : Split(spec, ';')) {
+    std::string entry = Trim(raw);
+    if (entry.empty()) continue;
+    DriveMapping mapping;
+    if (!ParseEntry(entry, mapping)) {
+      allGood = false;
+      continue;
+    }
+    if (DriveMapping* existing = DriveFindMutable(mapping.letter)) {
+      *existing = mapping;  // the later entry of a letter wins
+    } else {
+      driveState.drives.push_back(mapping);
+    }
+  }
+  return allGood;
+}
+
+void DrivesReset() { driveState = DriveState{}; }
+
+const DriveMapping* DriveFind(char letter) { return DriveFindMutable(letter); }
+
+DriveMapping* DriveFindMutable(char letter) {
+  EnsureLoaded();
+  letter = UpperLetter(letter);
+  for (DriveMapping& mapping : driveState.drives) {
+    if (mapping.letter == letter) return &mapping;
+  }
+  return nullptr;
+}
+
+char PlatformDriveOf(const std::string& hostPath) {
+  EnsureLoaded();
+  const DriveMapping* best = nullptr;
+  for (const DriveMapping& mapping : driveState.drives) {
+    if (Below(hostPath, mapping.hostDir) && (best == nullptr || mapping.hostDir.size() > best->hostDir.size())) {
+      best = &mapping;
+    }
+  }
+  return best == nullptr ? kNoDrive : best->letter;
+}
+
+std::string PlatformDriveRoot(char drive) {
+  if (drive == kNoDrive) return "/";
+  const DriveMapping* mapping = DriveFind(drive);
+  return mapping == nullptr ? "" : mapping->hostDir;
+}
+
+std::string PlatformProgramPath(const std::string& hostPath) {
+  return ProgramPathOn(PlatformDriveOf(hostPath), hostPath);
+}
+
+int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
+  EnsureLoaded();
+  out = HostPath{};
+  std::string path = programPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.empty()) return kErrorPathNotFound;
+  if (path.find('\0') != std::string::npos) return kErrorInvalidName;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return kErrorBadNetPath;
+
+  char drive;
+  std::vector<std::string> parts;
+  std::string rest;
+  if (path.size() >= 2 && path[1] == ':') {
+    if (!IsLetter(path[0])) return kErrorInvalidName;
+    const DriveMapping* mapping = DriveFind(path[0]);
+    if (mapping == nullptr) return kErrorPathNotFound;
+    drive = mapping->letter;
+    rest = path.substr(2);
+    if (rest.empty() || rest[0] != '\\') {
+      int32_t code = 0;
+      std::string cwd = HostCwd(code);
+      std::string base = (code == 0 && PlatformDriveOf(cwd) == drive) ? cwd : mapping->currentDir;
+      parts = ComponentsBelowRoot(drive, base);
+    }
+  } else {
+    int32_t code = 0;
+    std::string cwd = HostCwd(code);
+    if (code != 0) return code;
+    drive = PlatformDriveOf(cwd);
+    rest = path;
+    if (path[0] != '\\') parts = ComponentsBelowRoot(drive, cwd);
+  }
+
+  std::vector<std::string> given = Split(rest, '\\');
+  // The last named component (empty ones do not count).
+  for (size_t i = given.size(); i-- > 0;) {
+    if (!given[i].empty()) {
+      given[i] = DropTrailingDotsAndBlanks(given[i]);
+      break;
+    }
+  }
+  for (const std::string& part : given) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();  // never above the root
+      continue;
+    }
+    parts.push_back(part);
+  }
+
+  std::string host = PlatformDriveRoot(drive);
+  std::string parent = host;
+  for (size_t i = 0; i < parts.size(); i++) {
+    std::string name = parts[i];
+    if (!out.parentMissing) {
+      std::string found = NameCaseLookup(host, name);
+      if (!found.empty()) {
+        name = found;
+      } else if (i + 1 < parts.size()) {
+        out.parentMissing = true;
+      }
+    }
+    parent = host;
+    host = host == "/" ? "/" + name : host + "/" + name;
+    if (i + 1 == parts.size()) {
+      out.name = name;
+      out.givenName = parts[i];
+    }
+  }
+  out.path = host;
+  out.parent = parts.empty() ? host : parent;
+  out.drive = drive;
+  return 0;
+}
+
+int32_t PlatformCurrentDir(char drive, std::string& dir) {
+  EnsureLoaded();
+  dir.clear();
+  int32_t code = 0;
+  std::string cwd = HostCwd(code);
+  if (code != 0) return code;
+  char current = PlatformDriveOf(cwd);
+  drive = UpperLetter(drive);
+  std::string host;
+  if (drive == ' ' || drive == current) {
+    drive = current;
+    host = cwd;
+  } else {
+    if (drive != kNoDrive && DriveFind(drive) == nullptr) return kErrorPathNotFound;
+    host = RememberedDir(drive);
+    if (host.empty()) host = PlatformDriveRoot(drive);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return PlatformErrorCode(errno, true);
+    if (!S_ISDIR(st.st_mode)) return kErrorPathNotFound;
+  }
+  dir = ProgramPathOn(drive, host);
+  if (dir.back() != '\\' && dir.size() < 255) dir += '\\';
+  return 0;
+}
+
+int32_t PlatformChangeDir(const std::string& programPath) {
+  EnsureLoaded();
+  std::string target;
+  if (programPath.size() == 2 && programPath[1] == ':' && IsLetter(programPath[0])) {
+    std::string dir;
+    int32_t code = PlatformCurrentDir(programPath[0], dir);
+    if (code != 0) return code;
+    HostPath resolved;
+    code = PlatformResolvePath(dir, resolved);
+    if (code != 0) return code;
+    target = resolved.path;
+  } else {
+    HostPath resolved;
+    int32_t code = PlatformResolvePath(programPath, resolved);
+    if (code != 0) return code;
+    struct stat st;
+    if (::stat(resolved.path.c_str(), &st) != 0) return PlatformErrorCode(errno, resolved.parentMissing);
+    if (!S_ISDIR(st.st_mode)) return kErrorPathNotFound;
+    target = resolved.path;
+  }
+  int32_t code = 0;
+  std::string before = HostCwd(code);
+  if (::chdir(target.c_str()) != 0) return PlatformErrorCode(errno, true);
+  if (code == 0) RememberedDir(PlatformDriveOf(before)) = before;
+  std::string after = HostCwd(code);
+  if (code == 0) RememberedDir(PlatformDriveOf(after)) = after;
+  return 0;
+}
+
+}  // namespace qv

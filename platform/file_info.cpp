@@ -1,0 +1,103 @@
+#include "platform/file_info.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/drives.h"
+#include "platform/error_codes.h"
+#include "platform/host_calls.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int32_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kDirectory = 0x10, kArchive = 0x20;
+
+int32_t AttributesOf(unsigned mode, const std::string& name) {
+  int32_t attributes = 0;
+  if (S_ISDIR(mode)) {
+    attributes |= kDirectory;
+  } else if (S_ISREG(mode)) {
+    attributes |= kArchive;
+  } else {
+    attributes |= kSystem;
+  }
+  if ((mode & S_IWUSR) == 0) attributes |= kReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kHidden;
+  return attributes;
+}
+
+int64_t FromStatx(const struct statx_timestamp& t) { return PlatformFileTimeFromUnix(t.tv_sec, t.tv_nsec); }
+
+}  // namespace
+
+int64_t PlatformFileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  return seconds * 10000000LL + nanoseconds / 100 + kUnixEpochAsFileTime;
+}
+
+void PlatformUnixFromFileTime(int64_t fileTime, int64_t& seconds, int64_t& nanoseconds) {
+  int64_t units = fileTime - kUnixEpochAsFileTime;
+  seconds = units / 10000000LL;
+  int64_t rest = units % 10000000LL;
+  if (rest < 0) {
+    rest += 10000000LL;
+    seconds--;
+  }
+  nanoseconds = rest * 100;
+}
+
+int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& name, PlatformFileInfo& info) {
+  info = PlatformFileInfo{};
+  struct statx st;
+  bool isLink = false;
+  unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+  if (::statx(AT_FDCWD, hostPath.c_str(), 0, mask, &st) != 0) {
+    int error = errno;
+    // A link to nothing is still an entry: described by the link itself.
+    if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return PlatformErrorCode(error);
+    isLink = true;
+  } else {
+    struct stat lst;
+    isLink = ::lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+  }
+  info.attributes = AttributesOf(st.stx_mode, name);
+  info.lastWriteTime = FromStatx(st.stx_mtime);
+  info.lastAccessTime = FromStatx(st.stx_atime);
+  info.creationTime = (st.stx_mask & STATX_BTIME) ? FromStatx(st.stx_btime) : info.lastWriteTime;
+  info.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
+  info.isLink = isLink;
+  return 0;
+}
+
+int32_t PlatformGetFileInfo(const std::string& path, PlatformFileInfo& info) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  code = PlatformHostFileInfo(host.path, host.name, info);
+  if (code == kErrorFileNotFound && host.parentMissing) code = kErrorPathNotFound;
+  return code;
+}
+
+int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes) {
+  PlatformFileInfo info;
+  int32_t code = PlatformGetFileInfo(path, info);
+  attributes = code == 0 ? info.attributes : -1;
+  return code;
+}
+
+int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  struct stat st;
+  if (::stat(host.path.c_str(), &st) != 0) return PlatformErrorCode(errno, host.parentMissing);
+  unsigned mode = st.st_mode & 07777;
+  unsigned wanted = (attributes & kReadOnly) ? (mode & ~0222u) : (mode | S_IWUSR);
+  if (wanted == mode) return 0;
+  if (HostChmod(host.path.c_str(), wanted) != 0) return PlatformErrorCode(errno);
+  return 0;
+}
+
+}  // namespace qv

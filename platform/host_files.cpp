@@ -1,0 +1,254 @@
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/drives.h"
+#include "platform/error_codes.h"
+#include "platform/file_info.h"
+#include "platform/host_calls.h"
+#include "platform/name_case.h"
+
+namespace qv {
+
+namespace {
+
+int32_t CodeFor(int err, const HostPath& host) { return PlatformErrorCode(err, host.parentMissing); }
+
+bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0; }
+
+void CloseQuietly(int fd) {
+  int saved = errno;
+  HostClose(fd);
+  errno = saved;
+}
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle) {
+  handle = -1;
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  if (host.name.empty()) return kErrorAccessDenied;  // a root is a folder
+
+  bool creating = request.create != OpenCreate::MustExist;
+  struct stat before;
+  bool exists = ::lstat(host.path.c_str(), &before) == 0;
+  if (exists) {
+    if (request.create == OpenCreate::MustNotExist) return kErrorFileExists;
+    if (S_ISLNK(before.st_mode)) {
+      // Creating or truncating through a link could write anywhere.
+      if (creating) return kErrorAccessDenied;
+      if (::stat(host.path.c_str(), &before) != 0) return CodeFor(errno, host);
+    }
+    if (S_ISDIR(before.st_mode)) return kErrorAccessDenied;
+    if ((request.write || creating) && !S_ISREG(before.st_mode)) return kErrorAccessDenied;
+    // Read-only holds for root as well, as on Windows.
+    if (request.write && ReadOnly(before)) return kErrorAccessDenied;
+  } else if (!creating) {
+    return host.parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
+  }
+
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  flags |= request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (creating) flags |= O_CREAT | O_NOFOLLOW;
+  if (request.create == OpenCreate::MustNotExist) flags |= O_EXCL;
+  int fd = HostOpen(host.path.c_str(), flags, 0666);
+  if (fd < 0) {
+    // ELOOP: a link where none may be; ENXIO: a FIFO with no reader.
+    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return kErrorAccessDenied;
+    return CodeFor(errno, host);
+  }
+  bool created = !exists;
+
+  struct stat st;
+  if (HostFstat(fd, &st) != 0) {
+    CloseQuietly(fd);
+    return CodeFor(errno, host);
+  }
+  if (S_ISDIR(st.st_mode) || ((request.write || creating) && !S_ISREG(st.st_mode)) ||
+      (request.write && !created && ReadOnly(st))) {
+    HostClose(fd);
+    return kErrorAccessDenied;
+  }
+
+  if (request.share != OpenShare::None) {
+    int operation = (request.share == OpenShare::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    if (HostFlock(fd, operation) != 0) {
+      int error = errno;
+      // File systems without locks share nothing; go on without one.
+      if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
+        HostClose(fd);
+        return error == EWOULDBLOCK ? kErrorSharingViolation : CodeFor(error, host);
+      }
+    }
+  }
+  // Only now, with the lock held, may the old contents go.
+  if (request.create == OpenCreate::CreateOrTruncate && !created && st.st_size != 0) {
+    if (HostFtruncate(fd, 0) != 0) {
+      CloseQuietly(fd);
+      return CodeFor(errno, host);
+    }
+  }
+  int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (created) NameCaseAdded(host.parent, host.name);
+  handle = fd;
+  return 0;
+}
+
+int32_t PlatformCloseFile(int64_t handle) {
+  if (handle < 0) return 6;
+  return HostClose(static_cast<int>(handle)) == 0 ? 0 : PlatformErrorCode(errno);
+}
+
+int32_t PlatformUnlockFile(int64_t handle) {
+  if (handle < 0) return 6;
+  return HostFlock(static_cast<int>(handle), LOCK_UN) == 0 ? 0 : PlatformErrorCode(errno);
+}
+
+int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& done) {
+  done = 0;
+  if (handle < 0) return 6;
+  char* out = static_cast<char*>(buffer);
+  while (done < count) {
+    int64_t got = HostRead(static_cast<int>(handle), out + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return PlatformErrorCode(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return 0;
+}
+
+int32_t PlatformWriteFile(int64_t handle, const void* buffer, size_t count, size_t& done) {
+  done = 0;
+  if (handle < 0) return 6;
+  const char* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    int64_t put = HostWrite(static_cast<int>(handle), in + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return PlatformErrorCode(errno);
+    }
+    if (put == 0) break;
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+int32_t PlatformSeekFile(int64_t handle, int64_t offset, SeekFrom from, int64_t& position) {
+  position = -1;
+  if (handle < 0) return 6;
+  int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+  off_t result = ::lseek(static_cast<int>(handle), static_cast<off_t>(offset), whence);
+  if (result < 0) return errno == EINVAL ? 131 : PlatformErrorCode(errno);  // 131: a negative position
+  position = result;
+  return 0;
+}
+
+int32_t PlatformFileSize(int64_t handle, int64_t& size) {
+  size = -1;
+  if (handle < 0) return 6;
+  struct stat st;
+  if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
+  size = st.st_size;
+  return 0;
+}
+
+int32_t PlatformTruncateFile(int64_t handle) {
+  int64_t position = 0;
+  int32_t code = PlatformSeekFile(handle, 0, SeekFrom::Current, position);
+  if (code != 0) return code;
+  return HostFtruncate(static_cast<int>(handle), position) == 0 ? 0 : PlatformErrorCode(errno);
+}
+
+int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
+  if (handle < 0) return 6;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  PlatformUnixFromFileTime(fileTime, seconds, nanoseconds);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(nanoseconds);
+  return HostUtimensat(static_cast<int>(handle), nullptr, times, 0) == 0 ? 0 : PlatformErrorCode(errno);
+}
+
+int32_t PlatformDeleteFile(const std::string& path) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  if (host.name.empty()) return kErrorAccessDenied;
+  struct stat st;
+  if (::lstat(host.path.c_str(), &st) != 0) return CodeFor(errno, host);
+  if (S_ISDIR(st.st_mode) || ReadOnly(st)) return kErrorAccessDenied;
+  if (HostUnlink(host.path.c_str()) != 0) return CodeFor(errno, host);
+  NameCaseRemoved(host.parent, host.name);
+  return 0;
+}
+
+int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
+  HostPath source;
+  int32_t code = PlatformResolvePath(from, source);
+  if (code != 0) return code;
+  HostPath target;
+  code = PlatformResolvePath(to, target);
+  if (code != 0) return code;
+  if (source.name.empty() || target.name.empty()) return kErrorAccessDenied;
+  struct stat st;
+  if (::lstat(source.path.c_str(), &st) != 0) return CodeFor(errno, source);
+  std::string targetPath = target.path;
+  std::string targetName = target.name;
+  if (target.path == source.path) {
+    if (target.givenName == source.name) return 0;
+    // Only the case changes: the entry takes the name as given.
+    targetName = target.givenName;
+    targetPath = JoinHost(target.parent, targetName);
+    if (HostRename(source.path.c_str(), targetPath.c_str(), false) != 0) return CodeFor(errno, source);
+  } else if (HostRename(source.path.c_str(), targetPath.c_str(), true) != 0) {
+    int error = errno;
+    return error == ENOENT ? CodeFor(error, target) : PlatformErrorCode(error, target.parentMissing);
+  }
+  NameCaseRemoved(source.parent, source.name);
+  NameCaseAdded(target.parent, targetName);
+  return 0;
+}
+
+int32_t PlatformCreateDirectory(const std::string& path) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  if (host.name.empty()) return kErrorAlreadyExists;
+  if (HostMkdir(host.path.c_str(), 0777) != 0) {
+    int error = errno;
+    if (error == EEXIST) return kErrorAlreadyExists;
+    return PlatformErrorCode(error, error == ENOENT);
+  }
+  NameCaseAdded(host.parent, host.name);
+  return 0;
+}
+
+int32_t PlatformRemoveDirectory(const std::string& path) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  if (host.name.empty()) return kErrorAccessDenied;
+  if (HostRmdir(host.path.c_str()) != 0) return CodeFor(errno, host);
+  NameCaseRemoved(host.parent, host.name);
+  return 0;
+}
+
+}  // namespace qv

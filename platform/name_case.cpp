@@ -1,0 +1,111 @@
+#include "platform/name_case.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace qv {
+
+NameCaseState nameCaseState;
+
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool FolderStamp(const std::string& folder, struct stat& st) { return ::stat(folder.c_str(), &st) == 0; }
+
+bool Current(const FolderIndex& index, const struct stat& st) {
+  return index.inode == st.st_ino && index.ctimeSec == st.st_ctim.tv_sec && index.ctimeNsec == st.st_ctim.tv_nsec;
+}
+
+void Stamp(FolderIndex& index, const struct stat& st) {
+  index.inode = st.st_ino;
+  index.ctimeSec = st.st_ctim.tv_sec;
+  index.ctimeNsec = st.st_ctim.tv_nsec;
+}
+
+void Insert(FolderIndex& index, const std::string& name) {
+  FolderName& entry = index.names[UpperAscii(name)];
+  // Among names equal but for case, raw byte order is the find order.
+  if (entry.count == 0 || name < entry.first) entry.first = name;
+  entry.count++;
+}
+
+// The folder's index, built again when the folder changed behind our back.
+FolderIndex* IndexOf(const std::string& folder) {
+  struct stat st;
+  if (!FolderStamp(folder, st)) return nullptr;
+  auto found = nameCaseState.folders.find(folder);
+  if (found != nameCaseState.folders.end() && Current(found->second, st)) return &found->second;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return nullptr;
+  FolderIndex index;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") Insert(index, name);
+  }
+  ::closedir(dir);
+  Stamp(index, st);
+  nameCaseState.rebuilds++;
+  FolderIndex& slot = nameCaseState.folders[folder];
+  slot = std::move(index);
+  return &slot;
+}
+
+}  // namespace
+
+std::string UpperAscii(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string NameCaseLookup(const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (::lstat(Join(folder, name).c_str(), &st) == 0) return name;
+  FolderIndex* index = IndexOf(folder);
+  if (index == nullptr) return "";
+  auto found = index->names.find(UpperAscii(name));
+  return found == index->names.end() ? "" : found->second.first;
+}
+
+void NameCaseAdded(const std::string& folder, const std::string& name) {
+  auto found = nameCaseState.folders.find(folder);
+  if (found == nameCaseState.folders.end()) return;
+  struct stat st;
+  if (!FolderStamp(folder, st)) {
+    nameCaseState.folders.erase(found);
+    return;
+  }
+  Insert(found->second, name);
+  Stamp(found->second, st);
+}
+
+void NameCaseRemoved(const std::string& folder, const std::string& name) {
+  auto found = nameCaseState.folders.find(folder);
+  if (found == nameCaseState.folders.end()) return;
+  FolderIndex& index = found->second;
+  struct stat st;
+  auto entry = index.names.find(UpperAscii(name));
+  if (!FolderStamp(folder, st) || entry == index.names.end()) {
+    nameCaseState.folders.erase(found);
+    return;
+  }
+  if (entry->second.count == 1) {
+    index.names.erase(entry);
+  } else if (entry->second.first == name) {
+    // Which variant comes first now is unknown: read the folder again.
+    nameCaseState.folders.erase(found);
+    return;
+  } else {
+    entry->second.count--;
+  }
+  Stamp(index, st);
+}
+
+void NameCaseReset() { nameCaseState = NameCaseState{}; }
+
+}  // namespace qv
