@@ -1,0 +1,137 @@
+// The deflate side of the zlib adapter: what the callback is handed, when,
+// and the result codes, checked by inflating with zlib itself.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <vector>
+
+#include "codec/zhandle.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes RandomBytes(size_t n) {
+  std::mt19937 rng(5);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
+
+Bytes ZlibInflate(const Bytes& in, int windowBits) {
+  z_stream s{};
+  EXPECT_EQ(inflateInit2(&s, windowBits), Z_OK);
+  Bytes out(1 << 20);
+  s.next_in = const_cast<Bytef*>(in.data());
+  s.avail_in = static_cast<uInt>(in.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&s, Z_FINISH), Z_STREAM_END);
+  out.resize(s.total_out);
+  inflateEnd(&s);
+  return out;
+}
+
+// Collects what the callback is handed.
+struct Collector {
+  Bytes bytes;
+  std::vector<int32_t> counts;
+  int32_t answer = 0;
+  qv::ZCallback Callback() {
+    return [this](qv::ZHandle& h) {
+      counts.push_back(h.count);
+      bytes.insert(bytes.end(), h.buffer, h.buffer + h.count);
+      return answer;
+    };
+  }
+};
+
+TEST(DeflateWriteTest, EmptyFileIsOneCallAtCloseWithTheEightByteStream) {
+  Collector out;
+  qv::ZHandle* h = nullptr;
+  ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(out.counts.empty());
+  EXPECT_EQ(qv::DeflateClose(h), Z_OK);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(out.counts, std::vector<int32_t>{8});
+  EXPECT_EQ(out.bytes, (Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+}
+
+TEST(DeflateWriteTest, WritesHandOverOnlyFullBuffersAndCloseTheRest) {
+  const Bytes data = RandomBytes(200000);
+  Collector out;
+  qv::ZHandle* h = nullptr;
+  ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
+  for (size_t i = 0; i < data.size(); i += 8192) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(8192, data.size() - i));
+    ASSERT_EQ(qv::DeflateWrite(h, data.data() + i, n), Z_OK);
+  }
+  const size_t duringWrites = out.counts.size();
+  EXPECT_GE(duringWrites, 5u);
+  for (int32_t c : out.counts) EXPECT_EQ(c, 32768);
+  EXPECT_EQ(qv::DeflateClose(h), Z_OK);
+  ASSERT_GT(out.counts.size(), duringWrites);
+  for (size_t i = duringWrites; i + 1 < out.counts.size(); ++i) EXPECT_EQ(out.counts[i], 32768);
+  EXPECT_GT(out.counts.back(), 0);
+  EXPECT_LE(out.counts.back(), 32768);
+  EXPECT_EQ(ZlibInflate(out.bytes, MAX_WBITS), data);
+}
+
+TEST(DeflateWriteTest, RawFlagLeavesOutHeaderAndTrailer) {
+  const Bytes data(50000, 'q');
+  Collector zlibbed, raw;
+  for (auto [out, flags] : {std::pair{&zlibbed, 0}, std::pair{&raw, qv::kZRawDeflate}}) {
+    qv::ZHandle* h = nullptr;
+    ASSERT_EQ(qv::DeflateOpen(h, out->Callback(), 9, flags), Z_OK);
+    ASSERT_EQ(qv::DeflateWrite(h, data.data(), static_cast<uint32_t>(data.size())), Z_OK);
+    ASSERT_EQ(qv::DeflateClose(h), Z_OK);
+  }
+  EXPECT_EQ(raw.bytes.size() + 6, zlibbed.bytes.size());
+  EXPECT_EQ(ZlibInflate(raw.bytes, -MAX_WBITS), data);
+  EXPECT_EQ(ZlibInflate(zlibbed.bytes, MAX_WBITS), data);
+}
+
+TEST(DeflateWriteTest, CallbackFailureStopsTheWrite) {
+  const Bytes data = RandomBytes(40000);
+  Collector out;
+  out.answer = 5;
+  qv::ZHandle* h = nullptr;
+  ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
+  EXPECT_EQ(qv::DeflateWrite(h, data.data(), static_cast<uint32_t>(data.size())), qv::kZCallbackFailed);
+  EXPECT_EQ(h->callbackResult, 5);
+  EXPECT_EQ(out.counts.size(), 1u);
+  EXPECT_EQ(qv::ZMessage(*h), "");
+  // Closing still frees the handle and reports the callback's refusal.
+  EXPECT_EQ(qv::DeflateClose(h), qv::kZCallbackFailed);
+  EXPECT_EQ(h, nullptr);
+}
+
+TEST(DeflateWriteTest, CallbackFailureAtCloseIsReported) {
+  Collector out;
+  out.answer = 112;
+  qv::ZHandle* h = nullptr;
+  ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
+  ASSERT_EQ(qv::DeflateWrite(h, "abc", 3), Z_OK);
+  EXPECT_EQ(qv::DeflateClose(h), qv::kZCallbackFailed);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(out.counts.size(), 1u);
+}
+
+TEST(DeflateWriteTest, BadParametersAndMissingHandles) {
+  Collector out;
+  qv::ZHandle* h = reinterpret_cast<qv::ZHandle*>(&out);
+  EXPECT_EQ(qv::DeflateOpen(h, out.Callback(), 42, 0), Z_STREAM_ERROR);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(qv::DeflateWrite(nullptr, "a", 1), Z_STREAM_ERROR);
+  EXPECT_EQ(qv::DeflateClose(h), Z_STREAM_ERROR);
+  // An empty write is no error.
+  ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
+  EXPECT_EQ(qv::DeflateWrite(h, "a", 1), Z_OK);
+  EXPECT_EQ(qv::DeflateWrite(h, nullptr, 0), Z_OK);
+  EXPECT_EQ(qv::DeflateClose(h), Z_OK);
+  EXPECT_EQ(ZlibInflate(out.bytes, MAX_WBITS), Bytes{'a'});
+}
+
+}  // namespace

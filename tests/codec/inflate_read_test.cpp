@@ -1,0 +1,166 @@
+// The inflate side of the zlib adapter: input in pieces of any size, zlib
+// and raw streams, truncated and damaged data, and callback failures.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "codec/zhandle.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(size_t n) {
+  std::mt19937 rng(11);
+  static const char* words[] = {"inflate ", "stream ", "buffer ", "callback ", "zlib\n"};
+  Bytes b;
+  while (b.size() < n) {
+    const char* w = words[rng() % 5];
+    while (*w && b.size() < n) b.push_back(static_cast<uint8_t>(*w++));
+  }
+  return b;
+}
+
+Bytes ZlibDeflate(const Bytes& in, int windowBits) {
+  z_stream s{};
+  EXPECT_EQ(deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&s, static_cast<uLong>(in.size())));
+  s.next_in = const_cast<Bytef*>(in.data());
+  s.avail_in = static_cast<uInt>(in.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+// Hands out a byte string in pieces of at most `piece` bytes.
+struct Feeder {
+  Bytes data;
+  size_t pos = 0;
+  size_t piece = qv::kZBufferSize;
+  int calls = 0;
+  qv::ZCallback Callback() {
+    return [this](qv::ZHandle& h) {
+      ++calls;
+      EXPECT_EQ(h.count, static_cast<int32_t>(qv::kZBufferSize));
+      const size_t n = std::min({data.size() - pos, piece, static_cast<size_t>(h.count)});
+      std::copy_n(data.begin() + pos, n, h.buffer);
+      pos += n;
+      h.count = static_cast<int32_t>(n);
+      return 0;
+    };
+  }
+};
+
+struct Inflated {
+  Bytes output;
+  int32_t result = 0;
+  std::string message;
+  int32_t callbackResult = 0;
+};
+
+// Reads until nothing comes or the result is not 0, as the unpackers do.
+Inflated ReadAll(Feeder& feeder, int32_t flags, uint32_t readSize = 8192) {
+  Inflated r;
+  qv::ZHandle* h = nullptr;
+  EXPECT_EQ(qv::InflateOpen(h, feeder.Callback(), flags), Z_OK);
+  Bytes chunk(readSize);
+  uint32_t got = 0;
+  do {
+    r.result = qv::InflateRead(h, chunk.data(), readSize, got);
+    r.output.insert(r.output.end(), chunk.begin(), chunk.begin() + got);
+  } while (got > 0 && r.result == Z_OK);
+  r.message = qv::ZMessage(*h);
+  r.callbackResult = h->callbackResult;
+  EXPECT_EQ(qv::InflateClose(h), Z_OK);
+  EXPECT_EQ(h, nullptr);
+  return r;
+}
+
+TEST(InflateReadTest, AnyPieceSizeGivesTheSameOutput) {
+  const Bytes data = Text(100000);
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{8192}, size_t{qv::kZBufferSize}}) {
+    for (uint32_t readSize : {1u, 8192u, 65535u}) {
+      if (piece == 1 && readSize == 1) continue;
+      Feeder feeder{ZlibDeflate(data, MAX_WBITS)};
+      feeder.piece = piece;
+      const Inflated r = ReadAll(feeder, 0, readSize);
+      EXPECT_EQ(r.result, Z_STREAM_END) << piece << " " << readSize;
+      EXPECT_EQ(r.output, data) << piece << " " << readSize;
+    }
+  }
+}
+
+TEST(InflateReadTest, RawFlagReadsHeaderlessDeflate) {
+  const Bytes data = Text(20000);
+  Feeder raw{ZlibDeflate(data, -MAX_WBITS)};
+  const Inflated r = ReadAll(raw, qv::kZRawInflate);
+  EXPECT_EQ(r.result, Z_STREAM_END);
+  EXPECT_EQ(r.output, data);
+
+  // The same bytes are no zlib stream.
+  Feeder asZlib{ZlibDeflate(data, -MAX_WBITS)};
+  const Inflated bad = ReadAll(asZlib, 0);
+  EXPECT_EQ(bad.result, Z_DATA_ERROR);
+  EXPECT_FALSE(bad.message.empty());
+}
+
+TEST(InflateReadTest, TruncatedStreamIsABufferError) {
+  const Bytes data = Text(50000);
+  const Bytes stream = ZlibDeflate(data, MAX_WBITS);
+  for (size_t cut : {size_t{0}, size_t{1}, stream.size() / 2, stream.size() - 1}) {
+    Feeder feeder{Bytes(stream.begin(), stream.begin() + cut)};
+    const Inflated r = ReadAll(feeder, 0);
+    EXPECT_EQ(r.result, Z_BUF_ERROR) << cut;
+    EXPECT_LE(r.output.size(), data.size());
+    EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), data.begin()));
+  }
+}
+
+TEST(InflateReadTest, DamagedStreamKeepsTheInflatersMessage) {
+  Bytes stream = ZlibDeflate(Text(5000), MAX_WBITS);
+  stream[stream.size() - 2] ^= 0xFF;  // Adler-32
+  Feeder feeder{stream};
+  const Inflated r = ReadAll(feeder, 0);
+  EXPECT_EQ(r.result, Z_DATA_ERROR);
+  EXPECT_EQ(r.message, "incorrect data check");
+}
+
+TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
+  qv::ZHandle* h = nullptr;
+  ASSERT_EQ(qv::InflateOpen(h, [](qv::ZHandle& handle) { handle.count = 0; return 38; }, 0), Z_OK);
+  uint8_t out[16];
+  uint32_t got = 99;
+  EXPECT_EQ(qv::InflateRead(h, out, sizeof out, got), qv::kZCallbackFailed);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(h->callbackResult, 38);
+  EXPECT_EQ(h->stream.total_in, 0u);
+  EXPECT_EQ(qv::InflateClose(h), Z_OK);
+}
+
+TEST(InflateReadTest, CountBeyondTheBufferIsRefused) {
+  for (int32_t count : {-1, static_cast<int32_t>(qv::kZBufferSize) + 1}) {
+    qv::ZHandle* h = nullptr;
+    ASSERT_EQ(qv::InflateOpen(h, [count](qv::ZHandle& handle) { handle.count = count; return 0; }, 0), Z_OK);
+    uint8_t out[16];
+    uint32_t got = 0;
+    EXPECT_EQ(qv::InflateRead(h, out, sizeof out, got), Z_STREAM_ERROR);
+    EXPECT_EQ(qv::InflateClose(h), Z_OK);
+  }
+}
+
+TEST(InflateReadTest, MissingHandles) {
+  qv::ZHandle* h = nullptr;
+  uint32_t got = 1;
+  uint8_t out[4];
+  EXPECT_EQ(qv::InflateRead(nullptr, out, 4, got), Z_STREAM_ERROR);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(qv::InflateClose(h), Z_STREAM_ERROR);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The LZW compressor: exact bytes, code widths and the clear code, against
+// the plainly written encoder of lzw_reference.h.
+#include <gtest/gtest.h>
+
+#include "codec/lzw_compress.h"
+#include "tests/codec/lzw_reference.h"
+
+namespace {
+
+using lzwtest::Bytes;
+
+class LzwCompressTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<qv::LzwWorkAreas> areas = qv::AllocateLzwWorkAreas();
+};
+
+TEST_F(LzwCompressTest, SmallInputsGiveTheKnownBytes) {
+  struct Case {
+    Bytes input;
+    Bytes expected;
+  } cases[] = {
+      {{}, {0x80, 0x40, 0x40}},               // 256, 257 in 9 bits
+      {{0x41}, {0x80, 0x10, 0x60, 0x20}},     // 256, 65, 257
+  };
+  for (const Case& c : cases) {
+    int lastBlocks = 0;
+    EXPECT_EQ(lzwtest::Compress(*areas, c.input, nullptr, &lastBlocks), c.expected);
+    EXPECT_EQ(lastBlocks, 1);
+  }
+}
+
+// One code per byte: the codes are the input bytes, so every width boundary
+// can be read off the stream.
+TEST_F(LzwCompressTest, WidthsGrowAfterCodes511And1023And2047AndClearFollows4093) {
+  const size_t n = 3836 + 200;
+  const Bytes data = lzwtest::DeBruijn(n);
+  std::vector<std::string> debug;
+  const Bytes stream = lzwtest::Compress(*areas, data, &debug);
+  lzwtest::BitReader in{stream};
+  ASSERT_EQ(in.Get(9), 256u);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t code = i + 1;  // codes counted from 1 after the clear
+    int width = code <= 254 ? 9 : code <= 766 ? 10 : code <= 1790 ? 11 : 12;
+    if (code > 3836) width = 9;
+    ASSERT_EQ(in.Get(width), data[i]) << "code " << code;
+    if (code == 3836) {
+      // code 4093 has just been assigned
+      ASSERT_EQ(in.Get(12), 256u);
+    }
+  }
+  EXPECT_EQ(in.Get(9), 257u);
+  EXPECT_EQ(stream.size(), (in.bit + 7) / 8);
+  const std::vector<std::string> expectedDebug = {
+      "Clear table", "Code length 2", "Code length 3", "Code length 4", "Clear table", "Code length 1"};
+  EXPECT_EQ(debug, expectedDebug);
+}
+
+TEST_F(LzwCompressTest, MatchesTheDictionaryEncoder) {
+  for (size_t n : {2u, 3u, 100u, 511u, 512u, 513u, 3000u, 8192u, 20000u, 70000u}) {
+    for (uint32_t seed : {1u, 2u}) {
+      const Bytes kinds[] = {lzwtest::RandomBytes(n, seed), lzwtest::TextLike(n, seed),
+                             Bytes(n, static_cast<uint8_t>('a' + seed)), lzwtest::DeBruijn(n)};
+      for (const Bytes& data : kinds) {
+        ASSERT_EQ(lzwtest::Compress(*areas, data), lzwtest::RefEncode(data, 2)) << "size " << n;
+      }
+    }
+  }
+}
+
+TEST_F(LzwCompressTest, PutBytesEqualsBytewisePutAndEachFileStartsAfresh) {
+  const Bytes data = lzwtest::TextLike(30000, 7);
+  const Bytes expected = lzwtest::Compress(*areas, data);
+  Bytes out;
+  qv::LzwCompressor lzw;
+  lzw.areas = areas.get();
+  lzw.putByte = [&](uint8_t b) { out.push_back(b); };
+  for (int file = 0; file < 2; ++file) {
+    out.clear();
+    qv::LzwStart(lzw);
+    qv::LzwPutBytes(lzw, data.data(), 1000);
+    qv::LzwPutBytes(lzw, data.data() + 1000, data.size() - 1000);
+    qv::LzwFinish(lzw);
+    EXPECT_EQ(out, expected);
+  }
+}
+
+}  // namespace
