@@ -69,8 +69,10 @@ BoxAnswer FitAnswer(const std::string& word, BoxButtons buttons) {
 std::optional<std::string> AskTerminal(BoxButtons buttons) {
   int fd = open(BoxState.terminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  const char* hint = buttons == BoxButtons::YesNo ? " (y/n) " : " (Enter) ";
-  if (write(fd, hint, std::char_traits<char>::length(hint)) < 0) { /* the answer still counts */ }
+  if (isatty(fd)) {
+    const char* hint = buttons == BoxButtons::YesNo ? " (y/n) " : " (Enter) ";
+    if (write(fd, hint, std::char_traits<char>::length(hint)) < 0) { /* the answer still counts */ }
+  }
   std::string line;
   bool gotAny = false;
   for (;;) {

@@ -221,7 +221,7 @@ bool PlatformRegistryWrite(RegistryRoot root, const std::string& key, const std:
         for (size_t j = i; j + 1 < section.last && !lines[j].empty() && lines[j].back() == '\\'; ++j) end = j + 2;
       }
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin() + static_cast<std::ptrdiff_t>(end));
-      lines[i] = text;
+      lines[i] = ValueText(v->name, value);  // the name keeps its spelling
       return SaveLines(lines);
     }
   }
