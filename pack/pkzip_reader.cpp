@@ -183,6 +183,7 @@ int32_t ListMembers(BufferedStream& stream) {
   std::string nameRead;
   int32_t headerOffset = stream.position;
   int32_t read = 0;
+  bool headerEnded = true;  // the walk ended at a header, not at a failure
   while (FileEntry* entry = ReadLocalHeader(stream, &nameRead)) {
     *tail = entry;
     tail = &entry->Next;
@@ -195,9 +196,12 @@ int32_t ListMembers(BufferedStream& stream) {
     }
     headerOffset = static_cast<int32_t>(next);
     stream.Seek(headerOffset);
-    if (stream.status != 0) break;
+    if (stream.status != 0) {
+      headerEnded = false;
+      break;
+    }
   }
-  if (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor) {
+  if (headerEnded && (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor)) {
     stream.ShowMessage(EarlyEndText(stream, read + 1, nameRead, headerOffset));
   }
   int32_t found = 0;
@@ -226,6 +230,7 @@ int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const st
   int32_t read = 0;
   int32_t headerOffset = stream.position;
   bool ended = false;
+  bool headerEnded = true;  // the walk ended at a header, not at a failure
   while (FileEntry* entry = ReadLocalHeader(stream, &nameRead)) {
     ++read;
     PkzipEntryInfo& info = *PkzipInfoOf(entry);
@@ -247,7 +252,10 @@ int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const st
     int64_t next = NextHeaderOffset(info);
     FreePkzipEntry(entry);
     // A member whose data could not be read ends the walk.
-    if (ended || stream.status != 0) break;
+    if (ended || stream.status != 0) {
+      headerEnded = false;
+      break;
+    }
     if (next > INT32_MAX) {
       stream.status = kPkzipBadHeader;
       headerOffset = INT32_MAX;
@@ -255,9 +263,12 @@ int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const st
     }
     headerOffset = static_cast<int32_t>(next);
     stream.Seek(headerOffset);
-    if (stream.status != 0) break;
+    if (stream.status != 0) {
+      headerEnded = false;
+      break;
+    }
   }
-  if (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor) {
+  if (headerEnded && (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor)) {
     stream.ShowMessage(EarlyEndText(stream, read + 1, nameRead, headerOffset));
   }
   if (!skipped.first.empty()) stream.ShowMessage(SkippedText(stream.name, skipped));

@@ -1,0 +1,222 @@
+// The buffered stream the PKZIP reader reads through, and the reader's two
+// lower operations: ReadLocalHeader and ReadEntryData.
+#include <cerrno>
+
+#include "files/file_list.h"
+#include "pack/buffered_stream.h"
+#include "pack/pkzip_reader.h"
+#include "tests/pack/pkzip_test_support.h"
+
+namespace {
+
+using namespace pkziptest;
+using qv::BufferedStream;
+using qv::HostCall;
+
+class PkzipStreamTest : public PkzipFixture {
+ protected:
+  int64_t HostReads() const { return qv::hostCallState.calls[static_cast<int>(HostCall::Read)]; }
+};
+
+TEST_F(PkzipStreamTest, ReadsLittleEndianNumbersAndFixedStrings) {
+  WriteArchive("D.BIN", std::string("\x50\x4B\x03\x04\x78\x56\x34\x12NAME \x01\x20Z", 16));
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenRead("", "D.BIN"));
+  EXPECT_EQ(s.ReadUInt16(), 0x4B50);
+  EXPECT_EQ(s.ReadUInt16(), 0x0403);
+  EXPECT_EQ(s.ReadUInt32(), 0x12345678u);
+  EXPECT_EQ(s.ReadFixedString(7), "NAME") << "blanks and control bytes at the end are dropped";
+  EXPECT_EQ(s.position, 15);
+  EXPECT_EQ(s.ReadByte(), 'Z');
+  EXPECT_EQ(s.ReadByte(), 0) << "nothing left";
+  EXPECT_EQ(s.status, 0);
+  EXPECT_TRUE(s.Eof());
+}
+
+TEST_F(PkzipStreamTest, SmallReadsComeFromTheBufferLargeOnesBypassIt) {
+  std::string data = Noise(20000);
+  WriteArchive("D.BIN", data);
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenRead("", "D.BIN"));
+  int64_t before = HostReads();
+  std::string got(20000, '\0');
+  EXPECT_EQ(s.Read(got.data(), 100), 100);       // one fill of 2048
+  EXPECT_EQ(s.Read(got.data() + 100, 1948), 1948);  // the rest of the buffer
+  EXPECT_EQ(HostReads() - before, 1);
+  EXPECT_EQ(s.Read(got.data() + 2048, 10000), 10000);  // straight into the caller's buffer
+  EXPECT_EQ(HostReads() - before, 2);
+  EXPECT_EQ(s.Read(got.data() + 12048, 100), 100);
+  EXPECT_EQ(s.Read(got.data() + 12148, 10000), 7852) << "the end of the file";
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(s.position, 20000);
+  EXPECT_EQ(s.Read(got.data(), 10), 0);
+  EXPECT_EQ(s.status, 0);
+}
+
+TEST_F(PkzipStreamTest, SeeksWithinTheBufferReadNothing) {
+  std::string data = Noise(10000);
+  WriteArchive("D.BIN", data);
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenRead("", "D.BIN"));
+  EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[0]));
+  int64_t before = HostReads();
+  EXPECT_TRUE(s.Seek(2047));
+  EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[2047]));
+  EXPECT_TRUE(s.Seek(5));
+  EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[5]));
+  EXPECT_EQ(HostReads(), before);
+  EXPECT_TRUE(s.Seek(9000));
+  EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[9000]));
+  EXPECT_EQ(s.position, 9001);
+  EXPECT_FALSE(s.Seek(10000)) << "no byte at the end";
+  EXPECT_EQ(s.status, 0);
+  EXPECT_FALSE(s.Seek(-1));
+  EXPECT_EQ(s.status, BufferedStream::kSeekBeforeStart);
+  s.UnreadByte();
+  EXPECT_TRUE(s.Seek(0));
+  s.ReadByte();
+  s.UnreadByte();
+  EXPECT_EQ(s.position, 0);
+  EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[0]));
+}
+
+TEST_F(PkzipStreamTest, AReadFailureIsShownOnceAndLaterReadsGiveNothing) {
+  WriteArchive("D.BIN", Noise(10000));
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenRead("", "D.BIN"));
+  qv::HostFailCall(HostCall::Read, 1, EIO, true);
+  EXPECT_EQ(s.ReadByte(), 0);
+  EXPECT_EQ(s.status, 1117);
+  EXPECT_EQ(s.readIndex, BufferedStream::kReadFailed);
+  char buffer[5000];
+  EXPECT_EQ(s.Read(buffer, sizeof buffer), 0);
+  EXPECT_EQ(s.ReadUInt32(), 0u);
+  EXPECT_FALSE(s.Seek(4000));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Quorvane | ", 0), 0u);
+  EXPECT_NE(boxes[0].find("D.BIN"), std::string::npos) << boxes[0];
+}
+
+TEST_F(PkzipStreamTest, OpeningAMissingFileFailsWithItsCode) {
+  BufferedStream s;
+  EXPECT_FALSE(s.OpenRead("", "NONE.BIN"));
+  EXPECT_EQ(s.status, 2);
+  EXPECT_EQ(s.mode, BufferedStream::kClosed);
+  EXPECT_EQ(s.name, "NONE.BIN");
+  EXPECT_TRUE(s.Close());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PkzipStreamTest, WritesComeBackAsWritten) {
+  std::string data = Noise(5000) + Text(70000);
+  {
+    BufferedStream s;
+    ASSERT_TRUE(s.OpenWrite("", "W.BIN"));
+    for (size_t i = 0; i < 3000; ++i) s.WriteByte(static_cast<uint8_t>(data[i]));
+    EXPECT_TRUE(s.SeekWrite(3000));
+    EXPECT_TRUE(s.WriteRaw(data.data() + 3000, static_cast<uint32_t>(data.size() - 3000)));
+    EXPECT_TRUE(s.Close());
+  }
+  EXPECT_EQ(qvtest::ReadFile((work_ / "W.BIN").string()), data);
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenRead("", "W.BIN"));
+  EXPECT_EQ(s.StreamSize(), static_cast<int32_t>(data.size()));
+  s.SetEnd(100);
+  EXPECT_EQ(s.StreamSize(), 100);
+  std::string got(200, '\0');
+  EXPECT_EQ(s.Read(got.data(), 200), 100) << "the set end holds";
+  EXPECT_EQ(got.substr(0, 100), data.substr(0, 100));
+  EXPECT_TRUE(s.Eof());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PkzipStreamTest, AFailedWriteIsShownOnce) {
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenWrite("", "W.BIN"));
+  qv::HostFailCall(HostCall::Write, 1, ENOSPC, true);
+  for (int i = 0; i < 5000; ++i) s.WriteByte('x');
+  EXPECT_EQ(s.status, 112);
+  EXPECT_FALSE(s.Close());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("W.BIN"), std::string::npos) << boxes[0];
+}
+
+// The reader's own operations over one archive of three members.
+class PkzipMemberTest : public PkzipStreamTest {
+ protected:
+  void SetUp() override {
+    PkzipStreamTest::SetUp();
+    std::string longName = std::string(255, 'L') + std::string(45, 'Z');  // 300 bytes
+    MakePythonZip("X.ZIP", {{longName, Text(40000, 1), 8}, {"DIR/S.TXT", Text(3000, 2), 0}, {"M.BZ", "x", 0}});
+    std::string bytes = ArchiveBytes("X.ZIP");
+    headers_ = LocalHeaders(bytes);
+    bytes[headers_[2] + 8] = 12;  // method 12
+    WriteArchive("X.ZIP", bytes);
+    ASSERT_TRUE(stream_.OpenRead("", "X.ZIP"));
+  }
+  void TearDown() override {
+    qv::FreePkzipEntry(entry_);
+    PkzipStreamTest::TearDown();
+  }
+  qv::FileEntry* Next() {
+    qv::FreePkzipEntry(entry_);
+    entry_ = qv::ReadLocalHeader(stream_);
+    return entry_;
+  }
+
+  BufferedStream stream_;
+  qv::FileEntry* entry_ = nullptr;
+  std::vector<size_t> headers_;
+};
+
+TEST_F(PkzipMemberTest, HeadersBecomeEntriesAndDataComesOutInPieces) {
+  ASSERT_NE(Next(), nullptr);
+  qv::PkzipEntryInfo* info = qv::PkzipInfoOf(entry_);
+  EXPECT_EQ(entry_->Name(), std::string(255, 'L')) << "the first 255 bytes";
+  EXPECT_EQ(info->dataOffset, static_cast<int32_t>(headers_[0] + 30 + 300));
+  EXPECT_EQ(stream_.position, info->dataOffset);
+  EXPECT_EQ(entry_->Flags, qv::kPkzipDeflated);
+  EXPECT_EQ(entry_->Details()->Size, 40000u);
+  EXPECT_EQ(info->uncompressedSize, 40000);
+  std::string out(40000, '\0');
+  EXPECT_EQ(qv::ReadEntryData(stream_, entry_, out.data(), 1000), 1000);
+  EXPECT_EQ(stream_.status, 0);
+  EXPECT_NE(info->inflater, nullptr);
+  EXPECT_EQ(qv::ReadEntryData(stream_, entry_, out.data() + 1000, 0), 39000) << "0: the whole size";
+  EXPECT_EQ(stream_.status, qv::kPkzipEntryEnd);
+  EXPECT_EQ(info->inflater, nullptr);
+  EXPECT_EQ(out, Text(40000, 1));
+
+  stream_.Seek(info->dataOffset + info->compressedSize);
+  ASSERT_NE(Next(), nullptr);
+  EXPECT_EQ(entry_->Name(), "DIR/S.TXT");
+  EXPECT_EQ(entry_->Flags, qv::kFlagSelected);
+  out.assign(5000, '\0');
+  EXPECT_EQ(qv::ReadEntryData(stream_, entry_, out.data(), 5000), 3000) << "no more than the size";
+  EXPECT_EQ(stream_.status, 0);
+  EXPECT_EQ(out.substr(0, 3000), Text(3000, 2));
+
+  ASSERT_NE(Next(), nullptr);
+  EXPECT_EQ(entry_->Flags, qv::kPkzipUnsupported);
+  EXPECT_EQ(qv::ReadEntryData(stream_, entry_, out.data(), 0), 0);
+  stream_.Seek(qv::PkzipInfoOf(entry_)->dataOffset + 1);
+  EXPECT_EQ(Next(), nullptr) << "the central directory";
+  EXPECT_EQ(stream_.status, 0);
+}
+
+TEST_F(PkzipMemberTest, AMemberFreedWhileInflatingClosesItsHandle) {
+  ASSERT_NE(Next(), nullptr);
+  char out[100];
+  EXPECT_EQ(qv::ReadEntryData(stream_, entry_, out, sizeof out), 100);
+  EXPECT_NE(qv::PkzipInfoOf(entry_)->inflater, nullptr);
+  qv::FreePkzipEntry(entry_);  // the sanitizer build sees a leak otherwise
+  EXPECT_EQ(entry_, nullptr);
+}
+
+TEST_F(PkzipMemberTest, GarbageWhereAHeaderShouldBeIsStatusMinus2) {
+  stream_.Seek(5);
+  EXPECT_EQ(Next(), nullptr);
+  EXPECT_EQ(stream_.status, qv::kPkzipBadHeader);
+}
+
+}  // namespace

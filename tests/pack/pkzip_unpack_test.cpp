@@ -1,0 +1,375 @@
+// PkzipUnpack on archives made by Info-ZIP zip and Python's zipfile: what is
+// written, where, with which time, compared with what unzip makes of the
+// same archive; what is counted, skipped and shown.
+#include <cerrno>
+
+#include "database/database_file.h"
+#include "files/fs.h"
+#include "pack/pkzip_reader.h"
+#include "platform/file_info.h"
+#include "tests/pack/pkzip_test_support.h"
+
+namespace {
+
+using namespace pkziptest;
+using qv::PkzipUnpack;
+
+// 15 January 2018 10:30:00 as a DOS date and time, and as the file time it
+// stands for (no time-zone conversion).
+constexpr uint32_t kDosStamp = (((2018 - 1980) << 9 | 1 << 5 | 15) << 16) | (10 << 11 | 30 << 5);
+constexpr int64_t kStampUnix = 1516012200;
+
+const std::vector<Member> kDocs = {
+    {"DOCS/A.TXT", Text(5000, 1), 0},   // stored
+    {"B.TXT", Text(70000, 2), 8},       // deflated, over two transfers
+};
+
+class PkzipUnpackTest : public PkzipFixture {
+ protected:
+  std::map<std::string, std::string> Written() { return Tree(work_, {"X.ZIP"}); }
+
+  // Boxes whose text holds every one of the words.
+  int BoxesWith(const std::vector<std::string>& words) {
+    int n = 0;
+    for (const auto& box : boxes) {
+      bool all = box.rfind("Quorvane | ", 0) == 0;
+      for (const auto& w : words) all = all && box.find(w) != std::string::npos;
+      n += all;
+    }
+    return n;
+  }
+};
+
+TEST_F(PkzipUnpackTest, WithFoldersMadeWritesEveryMemberAsUnzipDoesWithItsDosTime) {
+  MakePythonZip("X.ZIP", kDocs);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 2);
+  EXPECT_EQ(qv::FsLastError, 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Written(), Unzipped("X.ZIP"));
+  EXPECT_EQ(Written().size(), 2u);
+  for (const char* name : {"DOCS\\A.TXT", "B.TXT"}) {
+    qv::PlatformFileInfo info;
+    ASSERT_EQ(qv::PlatformGetFileInfo(name, info), 0) << name;
+    EXPECT_EQ(info.lastWriteTime, qv::FsDosTime(kDosStamp)) << name;
+    EXPECT_EQ(info.lastWriteTime, qv::PlatformFileTimeFromUnix(kStampUnix, 0)) << name;
+  }
+}
+
+TEST_F(PkzipUnpackTest, WithoutFoldersAMissingFolderEndsExtractionWithABox) {
+  MakePythonZip("X.ZIP", kDocs);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"DOCS\\A.TXT"}), 1) << boxes[0];
+  EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(PkzipUnpackTest, OutputSpecsPlaceTheMembers) {
+  MakePythonZip("X.ZIP", kDocs);
+  const std::string a = kDocs[0].data, b = kDocs[1].data;
+  struct Case {
+    std::string outputSpec;
+    std::map<std::string, std::string> expected;  // below the test's folder
+  } cases[] = {
+      {"C:\\OUT\\*.*", {{"c/OUT/A.TXT", a}, {"c/OUT/B.TXT", b}}},
+      {"\\\\*.*", {{"work/DOCS/A.TXT", a}, {"work/B.TXT", b}}},
+      {"C:\\OUT\\\\*.*", {{"c/OUT/DOCS/A.TXT", a}, {"c/OUT/B.TXT", b}}},
+      {"C:\\OUT\\*.BAK", {{"c/OUT/A.BAK", a}, {"c/OUT/B.BAK", b}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputSpec);
+    fs::remove_all(root_ / "c");
+    fs::remove_all(work_ / "DOCS");
+    fs::remove(work_ / "B.TXT");
+    qvtest::MakeDirs((root_ / "c").string());
+    ASSERT_TRUE(qv::DrivesConfigure("C=" + (root_ / "c").string()));
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", c.outputSpec, true, false), 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Tree(root_, {"work/X.ZIP", "src/m0", "src/m1"}), c.expected);
+  }
+}
+
+TEST_F(PkzipUnpackTest, SpecsMatchTheNameOrTheWholeUpperCasedPath) {
+  MakePythonZip("X.ZIP", {{"DOCS/a.txt", "a"}, {"B.TXT", "b"}, {"DOCS/SUB/C.DOC", "c"}});
+  struct Case {
+    std::string spec;
+    int found;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"*.TXT", 2, {"B.TXT", "DOCS/a.txt"}},
+      {"A.TXT", 1, {"DOCS/a.txt"}},
+      {"DOCS\\*.TXT", 1, {"DOCS/a.txt"}},
+      {"docs\\*.*", 2, {"DOCS/SUB/C.DOC", "DOCS/a.txt"}},
+      {"\\DOCS\\*.*", 0, {}},
+      {"*.*", 3, {"B.TXT", "DOCS/SUB/C.DOC", "DOCS/a.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    for (const auto& e : fs::directory_iterator(work_))
+      if (e.path().filename() != "X.ZIP") fs::remove_all(e.path());
+    EXPECT_EQ(PkzipUnpack("X.ZIP", c.spec, "*.*", true, false), c.found);
+    std::vector<std::string> written;
+    for (const auto& [name, data] : Written()) written.push_back(name);
+    EXPECT_EQ(written, c.written);
+  }
+}
+
+TEST_F(PkzipUnpackTest, ATreeByInfoZipComesOutAsUnzipMakesIt) {
+  Files({{"DOCS/A.TXT", Text(1, 3)},
+         {"DOCS/EMPTY.TXT", ""},
+         {"DOCS/SUB/BIG.BIN", Noise(150000)},
+         {"DOCS/SUB/LOG.TXT", Text(300000, 4)},
+         {"B.TXT", Text(32000, 5)},
+         {"C.TXT", Text(2048, 6)}});
+  Tool("/usr/bin/zip", {"-q", "-r", "-D", "-6", "X.ZIP", "DOCS", "B.TXT"});
+  Tool("/usr/bin/zip", {"-q", "-0", "X.ZIP", "C.TXT"});
+  fs::path out = root_ / "out";
+  qvtest::MakeDirs(out.string());
+  fs::current_path(out);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 6);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Tree(out), Unzipped("X.ZIP"));
+  EXPECT_EQ(Tree(out).size(), 6u);
+}
+
+TEST_F(PkzipUnpackTest, ADirectoryEntryEndsExtractionWithABox) {
+  Files({{"DOCS/A.TXT", "a"}, {"B.TXT", "b"}});
+  Tool("/usr/bin/zip", {"-q", "-r", "X.ZIP", "DOCS", "B.TXT"});  // DOCS/ comes first
+  fs::remove_all(work_ / "DOCS");
+  fs::remove(work_ / "B.TXT");
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"DOCS\\."}), 1) << boxes[0];
+  EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(PkzipUnpackTest, ANameOf300BytesIsCutAt255AndTheRestSkipped) {
+  // Bytes 200 to 254 are blanks, cut from the name read; 255 to 299 are skipped.
+  std::string shown = "LONG" + std::string(192, 'N') + ".TXT";
+  std::string stored = shown + std::string(55, ' ') + std::string(45, 'Z');
+  ASSERT_EQ(stored.size(), 300u);
+  MakePythonZip("X.ZIP", {{stored, Text(3000, 8), 8}, {"NEXT.TXT", "next", 0}});
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{shown, Text(3000, 8)}, {"NEXT.TXT", "next"}}));
+}
+
+TEST_F(PkzipUnpackTest, AStreamedArchiveWithDataDescriptorsGivesNothingAndOneBox) {
+  Files({{"A.TXT", Text(100, 1)}, {"B.TXT", Text(100, 2)}});
+  qvtest::RunResult streamed = Tool("/usr/bin/zip", {"-q", "-", "A.TXT", "B.TXT"});
+  fs::remove(work_ / "A.TXT");
+  fs::remove(work_ / "B.TXT");
+  WriteArchive("X.ZIP", streamed.out);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 0);
+  EXPECT_EQ(qv::FsLastError, qv::kPkzipDataDescriptor);
+  EXPECT_TRUE(Written().empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"X.ZIP", "member 1", "A.TXT"}), 1) << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, ADataDescriptorLaterKeepsTheMembersBeforeIt) {
+  MakePythonZip("X.ZIP", {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}});
+  std::string bytes = ArchiveBytes("X.ZIP");
+  bytes[LocalHeaders(bytes)[1] + 6] |= 0x08;
+  WriteArchive("X.ZIP", bytes);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", "a"}}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"X.ZIP", "member 2", "B.TXT"}), 1) << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
+  Files({{"A.TXT", Text(4000, 1)}, {"C.TXT", Text(4000, 3)}});
+  Tool("/usr/bin/zip", {"-q", "-Z", "bzip2", "X.ZIP", "A.TXT"});  // method 12
+  MakePythonZip("P.ZIP", {{"S.TXT", Text(4000, 2), 8}});
+  Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
+  // S.TXT marked encrypted (flag bit 0) in front of C.TXT.
+  std::string bytes = ArchiveBytes("X.ZIP");
+  std::string marked = ArchiveBytes("P.ZIP");
+  marked[6] |= 0x01;
+  size_t c = LocalHeaders(bytes)[1];
+  WriteArchive("X.ZIP", bytes.substr(0, c) + marked.substr(0, marked.find("PK\x01\x02")) +
+                            bytes.substr(c));
+  fs::path out = root_ / "out";
+  qvtest::MakeDirs(out.string());
+  qvtest::WriteFile((out / "A.TXT").string(), "keep");
+  fs::current_path(out);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", false, false), 3);
+  EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", "keep"}, {"C.TXT", Text(4000, 3)}}))
+      << "an unsupported member neither creates nor truncates its file";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"2 members were not written", "2 compressed with an unsupported method or encrypted",
+                       "the first: A.TXT"}),
+            1)
+      << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberKeepsItsSizesAfterItsDataAndEndsTheWalk) {
+  Files({{"S.TXT", Text(4000, 2)}, {"C.TXT", "c"}});
+  Tool("/usr/bin/zip", {"-q", "-P", "secret", "X.ZIP", "S.TXT"});
+  Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
+  fs::remove(work_ / "S.TXT");
+  fs::remove(work_ / "C.TXT");
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 0);
+  EXPECT_TRUE(Written().empty());
+  EXPECT_EQ(BoxesWith({"member 1", "S.TXT"}), 1);
+}
+
+TEST_F(PkzipUnpackTest, NamesLeadingOutsideAreCountedNotWritten) {
+  MakePythonZip("X.ZIP", {{"../X1.TXT", "1"},
+                          {"..\\X2.TXT", "2"},
+                          {"C:\\X3.TXT", "3"},
+                          {"C:X4.TXT", "4"},
+                          {"/X5.TXT", "5"},
+                          {"\\X6.TXT", "6"},
+                          {"DOCS/../../X7.TXT", "7"},
+                          {"DOCS/.. /X8.TXT", "8"},
+                          {"DOCS/.../X9.TXT", "9"},
+                          {"OK.TXT", "ok"}});
+  ASSERT_TRUE(qv::DrivesConfigure("C=" + (root_ / "c").string()));
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 10);
+  std::vector<std::string> known = {"work/X.ZIP"};
+  for (int i = 0; i < 10; ++i) known.push_back("src/m" + std::to_string(i));
+  EXPECT_EQ(Tree(root_, known), (std::map<std::string, std::string>{{"work/OK.TXT", "ok"}}));
+  EXPECT_FALSE(fs::exists(root_ / "c"));
+  EXPECT_FALSE(fs::exists("/X5.TXT"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"9 members were not written", "9 with a name leading outside", "the first: ..\\X1.TXT"}), 1)
+      << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, AnOutputSpecMaskCannotLeadOutOfItsFolder) {
+  // "*" in the folder mask copies the member's folder from position 5 on:
+  // "SUB\*\" with the folder "ABCD.." would give SUB\..\, the current folder.
+  MakePythonZip("X.ZIP", {{"ABCD../A.TXT", "a"}, {"WXYZ/B.TXT", "b"}});
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "SUB\\*\\*.*", true, false), 2);
+  EXPECT_FALSE(fs::exists(work_ / "A.TXT"));
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"SUB/B.TXT", "b"}}));
+  EXPECT_EQ(BoxesWith({"1 member was not written", "ABCD..\\A.TXT"}), 1);
+}
+
+TEST_F(PkzipUnpackTest, ACorruptStoredMemberIsWrittenWithACrcBoxAndTheWalkGoesOn) {
+  MakePythonZip("X.ZIP", {{"A.TXT", Text(3000, 1), 0}, {"B.TXT", Text(3000, 2), 8}});
+  std::string bytes = ArchiveBytes("X.ZIP");
+  bytes[DataStart(bytes, LocalHeaders(bytes)[0]) + 1000] ^= 0x20;
+  WriteArchive("X.ZIP", bytes);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  auto written = Written();
+  EXPECT_EQ(written, Unzipped("X.ZIP")) << "unzip keeps the bad bytes too";
+  EXPECT_EQ(written["B.TXT"], Text(3000, 2));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"CRC", "A.TXT", "X.ZIP"}), 1) << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk) {
+  MakePythonZip("X.ZIP", {{"A.TXT", Text(3000, 1), 8}, {"B.TXT", "b", 0}});
+  std::string bytes = ArchiveBytes("X.ZIP");
+  bytes[DataStart(bytes, LocalHeaders(bytes)[0])] |= 0x06;  // block type 3 does not exist
+  WriteArchive("X.ZIP", bytes);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_NE(qv::FsLastError, 0);
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", ""}}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"invalid block type"}), 1) << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
+  MakePythonZip("X.ZIP", {{"A.TXT", Text(3000, 1), 0}, {"B.TXT", Text(40000, 2), 8}});
+  std::string bytes = ArchiveBytes("X.ZIP");
+  size_t second = LocalHeaders(bytes)[1];
+  struct Case {
+    size_t keep;
+    std::vector<std::string> words;
+    std::map<std::string, std::string> written;
+  } cases[] = {
+      // Within B's data: its deflate stream ends early.
+      {DataStart(bytes, second) + 100, {"Unexpected end of compressed data", "X.ZIP"}, {{"A.TXT", Text(3000, 1)}}},
+      // Within B's header.
+      {second + 20, {"damaged header at member 2", "X.ZIP"}, {{"A.TXT", Text(3000, 1)}}},
+      // Within A's data.
+      {DataStart(bytes, 0) + 10, {"CRC", "A.TXT"}, {{"A.TXT", Text(3000, 1).substr(0, 10)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
+    WriteArchive("X.ZIP", bytes.substr(0, c.keep));
+    boxes.clear();
+    PkzipUnpack("X.ZIP", "*.*", "*.*", false, false);
+    auto written = Written();
+    written.erase("B.TXT");  // what part of B came out does not matter
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(BoxesWith(c.words), 1) << (boxes.empty() ? "no box" : boxes[0]);
+  }
+}
+
+TEST_F(PkzipUnpackTest, AFailedWriteIsShownAndExtractionGoesOn) {
+  MakePythonZip("X.ZIP", {{"A.TXT", Text(100000, 1), 8}, {"B.TXT", "b", 0}});
+  qv::HostFailCall(qv::HostCall::Write, 2, ENOSPC);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"A.TXT"}), 1) << boxes[0];
+  auto written = Written();
+  EXPECT_EQ(written["A.TXT"], Text(32000, 1)) << "the file keeps what was written";
+  EXPECT_EQ(written["B.TXT"], "b");
+}
+
+TEST_F(PkzipUnpackTest, AReadFailureOfTheArchiveIsShownOnceAndEndsTheWalk) {
+  MakePythonZip("X.ZIP", {{"A.TXT", Text(100000, 1), 0}, {"B.TXT", "b", 0}});
+  qv::HostFailCall(qv::HostCall::Read, 3, EIO, true);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_EQ(qv::FsLastError, 1117);
+  ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+  EXPECT_EQ(BoxesWith({"X.ZIP"}), 1) << boxes[0];
+  EXPECT_FALSE(Written().count("B.TXT"));
+}
+
+TEST_F(PkzipUnpackTest, ACreateFailureNamesTheOutputFile) {
+  MakePythonZip("X.ZIP", {{"A.TXT", "a"}, {"B.TXT", "b"}});
+  qv::HostFailCall(qv::HostCall::Open, 2, EACCES);  // the archive is the first open
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"A.TXT"}), 1) << boxes[0];
+  EXPECT_TRUE(Written().empty());
+}
+
+TEST_F(PkzipUnpackTest, ListingShowsEveryMemberWithItsFolderWhateverTheSpec) {
+  MakePythonZip("X.ZIP", {{"DOCS/A.TXT", Text(5000, 1), 0}, {"B.TXT", Text(70000, 2), 8}, {"DOCS/", "", 0}});
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "NOTHING.XYZ", "C:\\NOWHERE\\", false, true), 3);
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"DOCS\\A.TXT 5000 15/01/2018 10:30",
+                                                      "B.TXT 70000 15/01/2018 10:30",
+                                                      "DOCS\\ 0 15/01/2018 10:30"}));
+  EXPECT_TRUE(Written().empty());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PkzipUnpackTest, ListingAStreamedArchiveShowsNothingAndOneBox) {
+  Files({{"A.TXT", "a"}});
+  WriteArchive("X.ZIP", Tool("/usr/bin/zip", {"-q", "-", "A.TXT"}).out);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 0);
+  EXPECT_TRUE(ConsoleLines().empty());
+  EXPECT_EQ(BoxesWith({"member 1", "A.TXT"}), 1);
+}
+
+TEST_F(PkzipUnpackTest, FilesThatAreNoPkzipArchive) {
+  // A pack file is a database file: its first bytes are the header word.
+  ASSERT_TRUE(qv::CreateDatabase("X.ZIP"));
+  qv::CloseWriter();
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), -1);
+  EXPECT_TRUE(Written().empty());
+
+  WriteArchive("E.ZIP", "");
+  EXPECT_EQ(PkzipUnpack("E.ZIP", "*.*", "*.*", true, false), -1);
+
+  EXPECT_EQ(PkzipUnpack("MISSING.ZIP", "*.*", "*.*", true, false), 0);
+  EXPECT_EQ(qv::FsLastError, 2);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PkzipUnpackTest, AnEmptyArchiveHasNoMembers) {
+  MakePythonZip("X.ZIP", {});
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 0);
+  EXPECT_EQ(qv::FsLastError, 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
