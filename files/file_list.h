@@ -28,6 +28,7 @@ inline constexpr uint8_t kFlagReadOnly = 0x40;
 inline constexpr uint8_t kFlagHidden = 0x20;      // hidden, system or volume label
 inline constexpr uint8_t kFlagDirectory = 0x10;
 inline constexpr uint8_t kFlagKeptForContents = 0x08;  // a folder kept only for entries below it
+inline constexpr uint8_t kFlagLinked = 0x02;      // reached through a symbolic link: never entered
 inline constexpr uint8_t kFlagRunMark = 0x01;     // used by the sort only
 
 // Options word of the scanning operations.

@@ -1,0 +1,56 @@
+// Listing formats: two-digit numbers, times of day, dates in the regional
+// day/month order, and the one-line rendering of a FileEntry that PACK's
+// progress lines and the PKZIP listing print.
+//
+// Regional values are read once, on first use, from the platform's regional
+// settings (the host locale, or its seam) and kept for the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/calendar.h"
+#include "platform/locale.h"
+
+namespace qv {
+
+struct FileEntry;
+
+// Field bits of FormatEntryLine.
+inline constexpr uint32_t kFieldDirectory = 1u << 2;  // without its drive, ending in "\"
+inline constexpr uint32_t kFieldName = 1u << 3;       // without the extension
+inline constexpr uint32_t kFieldExtension = 1u << 4;  // with its "."
+inline constexpr uint32_t kFieldSize = 1u << 7;       // low 32 bits, decimal
+inline constexpr uint32_t kFieldDate = 1u << 8;       // LastWriteTime, local
+inline constexpr uint32_t kFieldTime = 1u << 9;       // LastWriteTime, local, hours and minutes
+inline constexpr uint32_t kPackFields = 924;          // all six
+inline constexpr uint32_t kPkzipFields = 920;         // all but the directory
+
+struct ListingFormatState {
+  bool loaded = false;               // regional values read
+  RegionalSettings regional;         // separators and short date format (at most 15 characters)
+};
+
+extern ListingFormatState ListingFormat;
+
+// Forget the regional values so the next use reads them again (tests).
+void ResetListingFormat();
+
+// 7 => "07"; n is 0..99.
+std::string TwoDigits(int n);
+// "14:07" with the regional time separator.
+std::string FormatTime(const SystemTime& time);
+// "05/03/2017" day first or "03/05/2017" month first, with the regional
+// date separator.
+std::string FormatDate(const SystemTime& time);
+// FormatDate, a blank and FormatTime of a file time taken as it is (no
+// conversion to local time); empty when it is not a valid date.
+std::string FormatFileTime(int64_t fileTime);
+
+// One line of the requested fields. REPORT.TXT in C:\DATA\, 4096 bytes,
+// 15 January 2018 10:30 local, kPackFields, day first:
+//   "\DATA\REPORT.TXT 4096 15/01/2018 10:30"
+// Bytes of code 16 or less become zero bytes; cut at 255.
+std::string FormatEntryLine(const FileEntry* entry, uint32_t fields);
+
+}  // namespace qv

@@ -1,0 +1,171 @@
+#include "files/wildcards.h"
+
+#include "config/path_utils.h"
+
+namespace qv {
+
+namespace {
+
+constexpr size_t kMaxShort = 255;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+bool SegmentMatchesAt(std::string_view segment, std::string_view text, size_t at) {
+  for (size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] != '?' && segment[i] != text[at + i]) return false;
+  }
+  return true;
+}
+
+// Leftmost 0-based position p in [first, last] where segment matches text,
+// "?" matching any character; npos when there is none.
+size_t FindSegment(std::string_view segment, std::string_view text, size_t first, size_t last) {
+  if (last < first || last + segment.size() > text.size()) return std::string_view::npos;
+  for (size_t p = first; p <= last; ++p) {
+    if (SegmentMatchesAt(segment, text, p)) return p;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool MatchPattern(std::string_view pattern, std::string_view text) {
+  const size_t firstStar = pattern.find('*');
+  if (firstStar == std::string_view::npos) {
+    return pattern.size() == text.size() && SegmentMatchesAt(pattern, text, 0);
+  }
+  const std::string_view prefix = pattern.substr(0, firstStar);
+  // Only a star at least two beyond the first one closes a middle part;
+  // every other star after the first is a literal.
+  size_t lastStar = pattern.rfind('*');
+  if (lastStar < firstStar + 2) lastStar = std::string_view::npos;
+  std::string_view middle;
+  std::string_view suffix;
+  if (lastStar == std::string_view::npos) {
+    suffix = pattern.substr(firstStar + 1);
+  } else {
+    middle = pattern.substr(firstStar + 1, lastStar - firstStar - 1);
+    suffix = pattern.substr(lastStar + 1);
+  }
+
+  if (text.size() < prefix.size() || !SegmentMatchesAt(prefix, text, 0)) return false;
+
+  size_t suffixStart = text.size();
+  if (!suffix.empty()) {
+    if (text.size() < suffix.size()) return false;
+    suffixStart = text.size() - suffix.size();
+    if (suffixStart < prefix.size()) return false;
+    if (!SegmentMatchesAt(suffix, text, suffixStart)) return false;
+  }
+
+  if (!middle.empty()) {
+    if (suffixStart < middle.size()) return false;
+    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size()) != std::string_view::npos;
+  }
+  return true;
+}
+
+bool MatchName(std::string_view pattern, std::string_view name) {
+  const std::string p = UpperAscii(pattern);
+  const std::string n = UpperAscii(name);
+  const size_t patternDot = p.rfind('.');
+  const size_t nameDot = n.rfind('.');
+  const std::string_view pv(p);
+  const std::string_view nv(n);
+
+  if (patternDot == std::string::npos) return MatchPattern(pv, nv);
+  const std::string_view patternBase = pv.substr(0, patternDot);
+  const std::string_view patternExt = pv.substr(patternDot + 1);
+  if (nameDot != std::string::npos) {
+    return MatchPattern(patternBase, nv.substr(0, nameDot)) && MatchPattern(patternExt, nv.substr(nameDot + 1));
+  }
+  // A name without an extension only meets "x." and "x.*".
+  if (!patternExt.empty() && patternExt != "*") return false;
+  return MatchPattern(patternBase, nv);
+}
+
+std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty) {
+  if (keepWhenEmpty && mask.empty()) return std::string(source.substr(0, kMaxShort));
+  std::string out;
+  bool sourceUsed = false;
+  for (size_t j = 0; j < mask.size(); ++j) {
+    const char c = mask[j];
+    if (c == '?') {
+      if (!sourceUsed && j < source.size()) out += source[j];
+    } else if (c == '*') {
+      if (!sourceUsed && j < source.size()) out.append(source.substr(j));
+      sourceUsed = true;
+    } else {
+      out += c;
+    }
+    if (out.size() >= kMaxShort) break;
+  }
+  if (out.size() > kMaxShort) out.resize(kMaxShort);
+  return out;
+}
+
+std::string PathRoot(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    const size_t serverEnd = path.find('\\', 2);
+    if (serverEnd == std::string_view::npos) return std::string(path);
+    const size_t shareEnd = path.find('\\', serverEnd + 1);
+    return std::string(path.substr(0, shareEnd));
+  }
+  return {};
+}
+
+std::string TargetName(std::string_view source, std::string_view destinationSpec) {
+  const std::string sourceExt = PathExtOf(std::string(source));
+  const std::string destExtRaw = PathExtOf(std::string(destinationSpec));
+  std::string destExt = destExtRaw;
+  if (destExt.empty() && !sourceExt.empty()) destExt = "*";
+
+  const std::string_view src = source.substr(0, source.size() - sourceExt.size());
+  const std::string_view dst = destinationSpec.substr(0, destinationSpec.size() - destExtRaw.size());
+  // Length of the directory part: up to and including the last "\" or ":".
+  auto dirLength = [](std::string_view s) {
+    const size_t p = s.find_last_of("\\:");
+    return p == std::string_view::npos ? size_t{0} : p + 1;
+  };
+  const size_t srcDirLen = dirLength(src);
+  const size_t dstDirLen = dirLength(dst);
+  const std::string srcRoot = PathRoot(src);
+  const std::string dstRoot = PathRoot(dst);
+  const std::string& root = dstRoot.empty() ? srcRoot : dstRoot;
+
+  std::string_view srcDir;
+  if (srcDirLen > srcRoot.size()) srcDir = src.substr(srcRoot.size(), srcDirLen - srcRoot.size());
+  std::string directory;
+  if (dstDirLen > dstRoot.size()) {
+    const std::string_view dstDir = dst.substr(dstRoot.size(), dstDirLen - dstRoot.size());
+    if (!srcDir.empty() && srcDir.back() == dstDir.back()) srcDir.remove_suffix(1);
+    directory = ApplyMask(srcDir, dstDir, false);
+  } else {
+    directory = std::string(srcDir);
+  }
+
+  std::string out = root + directory + ApplyMask(src.substr(srcDirLen), dst.substr(dstDirLen), true) +
+                    ApplyMask(sourceExt, destExt, false);
+  if (out.size() > kMaxShort) out.resize(kMaxShort);
+  return out;
+}
+
+size_t WildcardPos(std::string_view spec) {
+  const size_t wild = spec.find_first_of("?*");
+  const size_t marker = spec.find("\\\\", 1);
+  if (marker != std::string_view::npos && (wild == std::string_view::npos || marker < wild)) return marker + 1;
+  return wild == std::string_view::npos ? 0 : wild + 1;
+}
+
+bool IsWildSpec(std::string_view spec) {
+  return WildcardPos(spec) != 0 || (!spec.empty() && spec.back() == '\\');
+}
+
+}  // namespace qv

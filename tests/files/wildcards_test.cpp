@@ -1,0 +1,136 @@
+#include "files/wildcards.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv {
+namespace {
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool selected;
+};
+
+TEST(MatchName, Table) {
+  const MatchCase cases[] = {
+      {"*.*", "README", true},
+      {"*.", "README", true},
+      {"*.", "A.B", false},
+      {"a?c.txt", "ABC.TXT", true},
+      {"ABC", "ABCD", false},
+      {"*B*", "ABC", true},
+      {"A*B*C*D", "AXBYCZD", false},
+      {".TXT", ".TXT", true},
+      {".TXT", "A.TXT", false},
+      {"", "", true},
+      {"", "A", false},
+      // Beyond the table: the parts around the last dots, absent characters.
+      {"*.TAR.GZ", "X.TAR.GZ", true},
+      {"*.TAR.GZ", "X.GZ", false},
+      {"*.TX?", "A.TX", false},
+      {"*", "A.B.C", true},
+      {"A*", "ABC.TXT", true},
+      {"*.TXT", "README", false},
+      {"README.*", "README", true},
+      {"*.txt", "notes.TXT", true},
+      {"*\xe9*", "caf\xe9.txt", true},  // bytes outside a-z compare as they are
+      {"*\xc9*", "caf\xe9.txt", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchName(c.pattern, c.name), c.selected) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(MatchPattern, OnlyFirstAndLastStarAreWild) {
+  const MatchCase cases[] = {
+      {"**", "A", false},           // the second star is a literal
+      {"**", "", false},
+      {"**", "A*", true},
+      {"***", "A", false},          // three stars: the middle one is a literal
+      {"***", "X*Y", true},
+      {"*A*B*", "XA*BY", true},     // middle "A*B" taken literally
+      {"*A*B*", "XAYBZ", false},
+      {"A*", "A", true},
+      {"A*A", "A", false},          // the suffix may not overlap the prefix
+      {"AB*BC", "ABC", false},
+      {"AB*BC", "ABBC", true},
+      {"?*", "", false},
+      {"*?", "X", true},
+      {"a*", "ABC", false},         // no case folding
+      {"A.B*", "A.BC", true},       // "." is ordinary here
+      {"*X*Y", "XY", true},
+      {"*XY*Y", "XY", false},       // the middle must end before the suffix starts
+      {"*XY*Y", "XYY", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchPattern(c.pattern, c.name), c.selected) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(ApplyMask, Examples) {
+  EXPECT_EQ(ApplyMask("REPORT", "*", false), "REPORT");
+  EXPECT_EQ(ApplyMask("REPORT", "??X*", false), "REXORT");
+  EXPECT_EQ(ApplyMask("REPORT", "NEW", false), "NEW");
+  EXPECT_EQ(ApplyMask("ABC", "?", false), "A");
+  EXPECT_EQ(ApplyMask("AB", "???X", false), "ABX");
+  EXPECT_EQ(ApplyMask("AB", "*?X*", false), "ABX");  // used up after the star
+  EXPECT_EQ(ApplyMask("AB", "", true), "AB");
+  EXPECT_EQ(ApplyMask("AB", "", false), "");
+  EXPECT_EQ(ApplyMask(std::string(200, 'A'), "*" + std::string(100, 'B'), false).size(), 255u);
+}
+
+TEST(PathRoot, DriveUncAndNone) {
+  EXPECT_EQ(PathRoot("C:\\DATA\\A.TXT"), "C:");
+  EXPECT_EQ(PathRoot("C:A.TXT"), "C:");
+  EXPECT_EQ(PathRoot("\\\\SRV\\SHARE\\DIR\\A.TXT"), "\\\\SRV\\SHARE");
+  EXPECT_EQ(PathRoot("\\\\SRV\\SHARE"), "\\\\SRV\\SHARE");
+  EXPECT_EQ(PathRoot("\\DATA\\A.TXT"), "");
+  EXPECT_EQ(PathRoot(""), "");
+}
+
+TEST(TargetName, Examples) {
+  const struct {
+    const char* source;
+    const char* destination;
+    const char* target;
+  } cases[] = {
+      {"C:\\DATA\\A.TXT", "*.BAK", "C:\\DATA\\A.BAK"},
+      {"C:\\DATA\\A.TXT", "D:*.*", "D:\\DATA\\A.TXT"},
+      {"DATA\\A.TXT", "C:\\OUT\\", "C:\\OUT\\A.TXT"},
+      {"C:\\DATA\\A.TXT", "C:\\OUT\\B", "C:\\OUT\\B.TXT"},  // no destination extension keeps the source's
+      {"C:\\DATA\\README", "*.*", "C:\\DATA\\README."},    // dot-star on no extension ends in "."
+      {"REPORT.TXT", "*.*", "REPORT.TXT"},
+      {"REPORT.TXT", "", "REPORT.TXT"},
+      {"\\home\\ann\\a.txt", "\\out\\", "\\out\\a.txt"},
+      {"REPORT.TXT", "??X*.OLD", "REXORT.OLD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TargetName(c.source, c.destination), c.target) << c.source << " -> " << c.destination;
+  }
+  EXPECT_EQ(TargetName("A.TXT", std::string(300, 'X')).size(), 255u);
+}
+
+TEST(WildcardPos, WildcardsAndRecursionMarker) {
+  EXPECT_EQ(WildcardPos("C:\\DATA\\\\*.TXT"), 8u);
+  EXPECT_EQ(WildcardPos("\\\\SRV\\SHARE\\A.TXT"), 0u);
+  EXPECT_EQ(WildcardPos("C:\\DATA\\A?.TXT"), 10u);
+  EXPECT_EQ(WildcardPos("*.TXT"), 1u);
+  EXPECT_EQ(WildcardPos("A.TXT"), 0u);
+  EXPECT_EQ(WildcardPos("C:\\DATA\\\\"), 8u);       // marker without a wildcard
+  EXPECT_EQ(WildcardPos("C:\\*\\\\X"), 4u);           // the wildcard comes first
+  EXPECT_EQ(WildcardPos(""), 0u);
+}
+
+TEST(IsWildSpec, WildMarkerOrTrailingBackslash) {
+  EXPECT_TRUE(IsWildSpec("*.TXT"));
+  EXPECT_TRUE(IsWildSpec("C:\\DATA\\"));
+  EXPECT_TRUE(IsWildSpec("C:\\DATA\\\\A.TXT"));
+  EXPECT_FALSE(IsWildSpec("C:\\DATA\\A.TXT"));
+  EXPECT_FALSE(IsWildSpec("\\\\SRV\\SHARE\\A.TXT"));
+  EXPECT_FALSE(IsWildSpec(""));
+}
+
+}  // namespace
+}  // namespace qv
