@@ -1,0 +1,67 @@
+#include "shell/log_file.h"
+
+#include "config/error_text.h"
+#include "files/listing_format.h"
+#include "platform/calendar.h"
+#include "platform/clock.h"
+#include "shell/banner.h"
+#include "shell/console.h"
+#include "shell/run_state.h"
+
+namespace qv {
+
+LogFileState LogFile;
+
+namespace {
+
+constexpr size_t kMaxShort = 255;
+constexpr int kTextCreate = 1;
+constexpr int kTextAppend = 2;
+
+std::string Cut(std::string text) {
+  if (text.size() > kMaxShort) text.resize(kMaxShort);
+  return text;
+}
+
+}  // namespace
+
+void CloseLog() {
+  if (Console.logFile != nullptr) {
+    TextFile* file = Console.logFile;
+    LogAttach(nullptr);
+    if (TextIsOpen(*file)) TextClose(*file);
+  }
+  if (TextIsOpen(LogFile.file)) TextClose(LogFile.file);
+  Run.logOpen = false;
+}
+
+void OpenLog() {
+  if (Run.logMode == LogMode::kNone) return;
+  CloseLog();
+  if (!FsExists(Run.logFileName)) Run.logMode = LogMode::kCreate;
+  const int mode = Run.logMode == LogMode::kAppend ? kTextAppend : kTextCreate;
+  Run.logOpen = FsOpenText(LogFile.file, Run.logFileName, mode);
+  if (Run.logOpen) {
+    LogAttach(&LogFile.file);
+    WriteLogHeader();
+  } else {
+    const int32_t code = FsLastError;
+    LogAttach(nullptr);
+    WriteMessage(ErrorText(code, Run.logFileName));
+  }
+}
+
+void WriteLogHeader() {
+  LogWriteLine(std::string(kBanner));
+  SystemTime now;
+  PlatformGetLocalTime(now);
+  LogWriteLine(Cut(FormatDate(now) + " " + FormatTime(now) + " current directory " + FsCurrentDir(' ')));
+}
+
+std::string ListingLine(uint32_t size, int64_t fileTime, const std::string& name) {
+  SystemTime time;
+  if (!PlatformFileTimeToSystemTime(fileTime, time)) time = SystemTime();
+  return Cut(name + " " + FormatDate(time) + " " + FormatTime(time) + " " + std::to_string(size));
+}
+
+}  // namespace qv
