@@ -1,0 +1,217 @@
+// Opening files: type checks, read-only, links, sharing and host faults.
+#include "platform/host_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/drives.h"
+#include "platform/host_calls.h"
+#include "platform/name_case.h"
+#include "tests/support/test_support.h"
+
+namespace qv {
+namespace {
+
+const OpenRequest kRead{true, false, OpenCreate::MustExist, OpenShare::Shared};
+const OpenRequest kUpdate{true, true, OpenCreate::MustExist, OpenShare::Exclusive};
+const OpenRequest kCreate{false, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive};
+const OpenRequest kCreateNew{true, true, OpenCreate::MustNotExist, OpenShare::Exclusive};
+const OpenRequest kAppend{true, true, OpenCreate::OpenOrCreate, OpenShare::Exclusive};
+const OpenRequest kWriteModes[] = {kUpdate, kCreate, kAppend};
+
+class HostFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostCallsReset();
+    NameCaseReset();
+    ASSERT_TRUE(DrivesConfigure("C=" + dir_.path()));
+  }
+  void TearDown() override {
+    for (int64_t h : open_) PlatformCloseFile(h);
+    HostCallsReset();
+    DrivesReset();
+  }
+  std::string Host(const std::string& relative) { return dir_ / relative; }
+  // The code of an open; a file that opens stays open until the test ends.
+  int32_t Open(const std::string& path, const OpenRequest& request) {
+    int64_t handle = -1;
+    int32_t code = PlatformOpenFile(path, request, handle);
+    EXPECT_EQ(code == 0, handle >= 0);
+    if (handle >= 0) open_.push_back(handle);
+    return code;
+  }
+  void CloseAll() {
+    for (int64_t h : open_) PlatformCloseFile(h);
+    open_.clear();
+  }
+
+  qvtest::TempDir dir_;
+  std::vector<int64_t> open_;
+};
+
+TEST_F(HostFilesTest, DirectoryAsFileIsDenied) {
+  qvtest::MakeDirs(Host("SUB"));
+  EXPECT_EQ(Open("C:\\sub", kRead), 5);
+  for (const OpenRequest& request : kWriteModes) EXPECT_EQ(Open("C:\\SUB", request), 5);
+  EXPECT_EQ(Open("C:\\", kRead), 5);
+}
+
+TEST_F(HostFilesTest, FifoAndDeviceForWritingAreDeniedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Host("pipe").c_str(), 0666), 0);
+  // No reader: an ordinary open for writing would wait here for ever.
+  for (const OpenRequest& request : kWriteModes) EXPECT_EQ(Open("C:\\PIPE", request), 5);
+  int reader = ::open(Host("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Open("C:\\pipe", kUpdate), 5);
+  ::close(reader);
+  // Reading one neither fails nor waits.
+  EXPECT_EQ(Open("C:\\pipe", kRead), 0);
+
+  ASSERT_TRUE(DrivesConfigure(""));
+  EXPECT_EQ(Open("\\dev\\null", kUpdate), 5);
+  EXPECT_EQ(Open("/dev/null", kCreate), 5);
+  EXPECT_EQ(Open("/dev/null", kRead), 0);
+}
+
+TEST_F(HostFilesTest, LinkAsLastComponentIsNotFollowedWhenCreating) {
+  qvtest::WriteFile(Host("target.txt"), "keep");
+  ASSERT_EQ(::symlink(Host("target.txt").c_str(), Host("link").c_str()), 0);
+  ASSERT_EQ(::symlink(Host("nowhere.txt").c_str(), Host("dangling").c_str()), 0);
+  EXPECT_EQ(Open("C:\\LINK", kCreate), 5);
+  EXPECT_EQ(Open("C:\\link", kAppend), 5);
+  EXPECT_EQ(Open("C:\\link", kCreateNew), 80);
+  EXPECT_EQ(Open("C:\\dangling", kCreate), 5);
+  EXPECT_FALSE(qvtest::FileExists(Host("nowhere.txt")));
+  EXPECT_EQ(qvtest::ReadFile(Host("target.txt")), "keep");
+  // Reading or updating an existing file through a link is fine.
+  EXPECT_EQ(Open("C:\\link", kUpdate), 0);
+}
+
+TEST_F(HostFilesTest, ReadOnlyIsNeverOpenedForWritingEvenAsRoot) {
+  qvtest::WriteFile(Host("ro.txt"), "keep");
+  ASSERT_EQ(::chmod(Host("ro.txt").c_str(), 0444), 0);
+  for (const OpenRequest& request : kWriteModes) EXPECT_EQ(Open("C:\\RO.TXT", request), 5);
+  EXPECT_EQ(PlatformDeleteFile("C:\\ro.txt"), 5);
+  EXPECT_EQ(qvtest::ReadFile(Host("ro.txt")), "keep");
+  EXPECT_EQ(Open("C:\\RO.TXT", kRead), 0);
+}
+
+TEST_F(HostFilesTest, SharingWithinTheProcess) {
+  qvtest::WriteFile(Host("shared.txt"), "data");
+  EXPECT_EQ(Open("C:\\shared.txt", kRead), 0);
+  EXPECT_EQ(Open("C:\\SHARED.TXT", kRead), 0);
+  EXPECT_EQ(Open("C:\\shared.txt", kCreate), 32);
+  EXPECT_EQ(qvtest::ReadFile(Host("shared.txt")), "data");
+  OpenRequest unlocked{true, false, OpenCreate::MustExist, OpenShare::None};
+  EXPECT_EQ(Open("C:\\shared.txt", unlocked), 0);
+  CloseAll();
+  EXPECT_EQ(Open("C:\\shared.txt", kUpdate), 0);
+  EXPECT_EQ(Open("C:\\shared.txt", kRead), 32);
+  // Let go of the lock: others may come in while the file stays open.
+  ASSERT_EQ(PlatformUnlockFile(open_.back()), 0);
+  EXPECT_EQ(Open("C:\\shared.txt", kRead), 0);
+}
+
+TEST_F(HostFilesTest, LockedByAnotherProcessLeavesTheFileUntouched) {
+  qvtest::WriteFile(Host("busy.qvz"), "contents");
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::open(Host("busy.qvz").c_str(), O_RDONLY);
+    ::flock(fd, LOCK_SH);
+    char c = 'r';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(Open("C:\\BUSY.QVZ", kCreate), 32);
+  EXPECT_EQ(Open("C:\\BUSY.QVZ", kUpdate), 32);
+  EXPECT_EQ(qvtest::ReadFile(Host("busy.qvz")), "contents");
+  EXPECT_EQ(Open("C:\\busy.qvz", kRead), 0);  // readers share
+  CloseAll();
+  (void)!::write(done[1], &c, 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(Open("C:\\busy.qvz", kCreate), 0);
+  EXPECT_EQ(qvtest::ReadFile(Host("busy.qvz")), "");
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+TEST_F(HostFilesTest, TruncationOnlyOnceTheLockIsHeld) {
+  qvtest::WriteFile(Host("t.txt"), "contents");
+  HostFailCall(HostCall::Flock, 1, EWOULDBLOCK);
+  EXPECT_EQ(Open("C:\\t.txt", kCreate), 32);
+  EXPECT_EQ(qvtest::ReadFile(Host("t.txt")), "contents");
+  EXPECT_EQ(hostCallState.calls[static_cast<int>(HostCall::Ftruncate)], 0);
+  // A failed truncation is reported and closes the file again.
+  HostFailCall(HostCall::Ftruncate, 1, EIO);
+  EXPECT_EQ(Open("C:\\t.txt", kCreate), 1117);
+  EXPECT_EQ(Open("C:\\t.txt", kCreate), 0);
+}
+
+TEST_F(HostFilesTest, FaultsFromTheHostCallTable) {
+  HostFailCall(HostCall::Open, 1, EROFS);
+  EXPECT_EQ(Open("C:\\x.txt", kCreate), 19);
+  EXPECT_FALSE(qvtest::FileExists(Host("x.txt")));
+  HostFailCall(HostCall::Open, 2, EACCES);
+  EXPECT_EQ(Open("C:\\x.txt", kCreate), 0);
+  EXPECT_EQ(Open("C:\\y.txt", kCreate), 5);
+  int64_t handle = open_.front();
+
+  size_t done = 7;
+  std::string block(32000, 'z');
+  HostFailCall(HostCall::Write, 2, ENOSPC);
+  EXPECT_EQ(PlatformWriteFile(handle, "a", 1, done), 0);
+  EXPECT_EQ(PlatformWriteFile(handle, block.data(), block.size(), done), 112);
+  EXPECT_EQ(done, 0u);
+  HostFailCall(HostCall::Write, 1, EIO, true);
+  EXPECT_EQ(PlatformWriteFile(handle, "b", 1, done), 1117);
+  EXPECT_EQ(PlatformWriteFile(handle, "c", 1, done), 1117);
+  HostCallsReset();
+  EXPECT_EQ(PlatformWriteFile(handle, "d", 1, done), 0);
+  EXPECT_EQ(qvtest::ReadFile(Host("x.txt")), "ad");
+
+  HostFailCall(HostCall::Utimensat, 1, EPERM);
+  EXPECT_EQ(PlatformSetFileWriteTime(handle, 130000000000000000LL), 5);
+  HostFailCall(HostCall::Mkdir, 1, ENOSPC);
+  EXPECT_EQ(PlatformCreateDirectory("C:\\NEW"), 112);
+  HostFailCall(HostCall::Rename, 1, EROFS);
+  EXPECT_EQ(PlatformRenameFile("C:\\x.txt", "C:\\z.txt"), 19);
+  HostFailCall(HostCall::Unlink, 1, EROFS);
+  EXPECT_EQ(PlatformDeleteFile("C:\\x.txt"), 19);
+  EXPECT_TRUE(qvtest::FileExists(Host("x.txt")));
+  EXPECT_EQ(hostCallState.calls[static_cast<int>(HostCall::Rename)], 1);
+}
+
+TEST_F(HostFilesTest, NamesAndFolders) {
+  EXPECT_EQ(Open("C:\\" + std::string(256, 'N'), kCreate), 206);
+  EXPECT_EQ(Open("C:\\missing\\x", kRead), 3);
+  EXPECT_EQ(Open("C:\\missing\\x", kCreate), 3);
+  EXPECT_EQ(Open("C:\\x", kRead), 2);
+  qvtest::WriteFile(Host("file"), "");
+  EXPECT_EQ(Open("C:\\file\\x", kCreate), 3);  // a file where a folder is expected
+  EXPECT_EQ(Open("", kRead), 3);
+  EXPECT_EQ(Open("\\\\server\\share\\x", kRead), 53);
+  EXPECT_EQ(Open("Q:\\x", kRead), 3);
+  EXPECT_EQ(Open(std::string("C:\\a\0b", 6), kCreate), 123);
+  EXPECT_EQ(PlatformCreateDirectory("C:\\D"), 0);
+  EXPECT_EQ(PlatformCreateDirectory("C:\\d"), 183);
+  EXPECT_EQ(PlatformRemoveDirectory("C:\\d"), 0);
+  EXPECT_EQ(PlatformRemoveDirectory("C:\\d"), 2);
+}
+
+}  // namespace
+}  // namespace qv

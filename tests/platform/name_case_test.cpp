@@ -1,0 +1,97 @@
+// Letter case resolution and its per-folder index.
+#include "platform/name_case.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/drives.h"
+#include "platform/host_files.h"
+#include "tests/support/test_support.h"
+
+namespace qv {
+namespace {
+
+class NameCaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NameCaseReset();
+    ASSERT_TRUE(DrivesConfigure("C=" + dir_.path()));
+  }
+  void TearDown() override { DrivesReset(); }
+  std::string Host(const std::string& relative) { return dir_ / relative; }
+  void Create(const std::string& path) {
+    int64_t handle = -1;
+    ASSERT_EQ(PlatformOpenFile(path, {false, true, OpenCreate::CreateOrTruncate, OpenShare::None}, handle), 0) << path;
+    PlatformCloseFile(handle);
+  }
+  std::string Resolved(const std::string& path) {
+    HostPath host;
+    EXPECT_EQ(PlatformResolvePath(path, host), 0);
+    return host.path;
+  }
+
+  qvtest::TempDir dir_;
+};
+
+TEST_F(NameCaseTest, ComponentByComponent) {
+  qvtest::MakeDirs(Host("Data/Sub"));
+  qvtest::WriteFile(Host("Data/Sub/Report.txt"), "");
+  EXPECT_EQ(Resolved("C:\\DATA\\SUB\\REPORT.TXT"), Host("Data/Sub/Report.txt"));
+  EXPECT_EQ(Resolved("c:\\data\\sub\\report.txt"), Host("Data/Sub/Report.txt"));
+  // What does not exist keeps its case as given.
+  HostPath host;
+  ASSERT_EQ(PlatformResolvePath("C:\\DATA\\New\\x.TXT", host), 0);
+  EXPECT_EQ(host.path, Host("Data/New/x.TXT"));
+  EXPECT_TRUE(host.parentMissing);
+  ASSERT_EQ(PlatformResolvePath("C:\\DATA\\New.TXT", host), 0);
+  EXPECT_FALSE(host.parentMissing);
+  EXPECT_EQ(host.name, "New.TXT");
+  EXPECT_EQ(host.parent, Host("Data"));
+}
+
+TEST_F(NameCaseTest, ExactNameFirstThenFirstInFindOrder) {
+  for (const char* name : {"abc", "ABC", "Abc"}) qvtest::WriteFile(Host(name), name);
+  EXPECT_EQ(Resolved("C:\\Abc"), Host("Abc"));
+  EXPECT_EQ(Resolved("C:\\aBC"), Host("ABC"));
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "abC"), "ABC");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "abcd"), "");
+  // Only a-z fold.
+  qvtest::WriteFile(Host("\xc3\xa4.txt"), "");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "\xc3\x84.TXT"), "");
+}
+
+TEST_F(NameCaseTest, OwnChangesKeepTheIndex) {
+  Create("C:\\first");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "FIRST"), "first");
+  int64_t builds = nameCaseState.rebuilds;
+  for (int i = 0; i < 200; i++) Create("C:\\file" + std::to_string(i));
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "FILE199"), "file199");
+  ASSERT_EQ(PlatformRenameFile("C:\\FILE7", "C:\\seven"), 0);
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "SEVEN"), "seven");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "FILE7"), "");
+  ASSERT_EQ(PlatformDeleteFile("C:\\FILE8"), 0);
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "FILE8"), "");
+  ASSERT_EQ(PlatformCreateDirectory("C:\\Sub"), 0);
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "SUB"), "Sub");
+  EXPECT_EQ(nameCaseState.rebuilds, builds);
+}
+
+TEST_F(NameCaseTest, ChangesBehindOurBackRebuildTheIndex) {
+  qvtest::WriteFile(Host("one"), "");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "ONE"), "one");
+  qvtest::WriteFile(Host("two"), "");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "TWO"), "two");
+  ASSERT_EQ(::unlink(Host("one").c_str()), 0);
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "ONE"), "");
+  // Removing the first of two variants leaves the other.
+  qvtest::WriteFile(Host("Pair"), "");
+  qvtest::WriteFile(Host("pair"), "");
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "PAIR"), "Pair");
+  ASSERT_EQ(PlatformDeleteFile("C:\\Pair"), 0);
+  EXPECT_EQ(NameCaseLookup(dir_.path(), "PAIR"), "pair");
+}
+
+}  // namespace
+}  // namespace qv
