@@ -1,7 +1,10 @@
 #include "pack/pack_layout.h"
 
-#include <algorithm>
-#include <cctype>
+#include "database/database.h"
+#include "platform/calendar.h"
+#include "shell/console.h"
+#include "shell/error_report.h"
+#include "shell/run_state.h"
 
 namespace qv {
 
@@ -75,20 +78,71 @@ int32_t AttributesFromSetByte(uint8_t set) {
   return attributes;
 }
 
-std::string MakeRelativeTo(const std::string& cur, const std::string& path) {
-  size_t common = std::min(cur.size(), path.size());
-  size_t lastSlash = std::string::npos;  // 0-based position of the last matching "\"
-  for (size_t i = 0; i < common; ++i) {
-    if (std::toupper(static_cast<unsigned char>(cur[i])) != std::toupper(static_cast<unsigned char>(path[i]))) break;
-    if (cur[i] == '\\') lastSlash = i;
+namespace {
+
+// The time array: day number, hour, minute, second, then the segment
+// number when the array holds five values or more.
+int64_t ReadTimeArray(int32_t& segment) {
+  ExpectType(kTypeNumber, kKindCounted);
+  int32_t count = GetNumber();
+  int32_t dayNumber = GetNumber();
+  int32_t hour = GetNumber();
+  int32_t minute = GetNumber();
+  int32_t second = GetNumber();
+  segment = 1;
+  if (count >= 5) {
+    segment = GetNumber();
+    --count;
   }
-  if (lastSlash == std::string::npos) return path;
-  std::string result = path.substr(lastSlash + 1);
-  // Every "\" of cur from the match on, except its final one, is a level up.
-  for (size_t i = lastSlash; i + 1 < cur.size(); ++i) {
-    if (cur[i] == '\\') result.insert(0, "..\\");
+  for (; count > 4; --count) GetNumber();
+
+  int32_t year = 0, month = 0, day = 0;
+  DayNumberToDate(dayNumber, year, month, day);
+  SystemTime time;
+  int64_t fileTime = 0;
+  // Fields out of range (only a damaged or foreign file has them) give time 0.
+  if (year < 0 || year > 0xFFFF || hour < 0 || hour > 0xFFFF || minute < 0 || minute > 0xFFFF || second < 0 ||
+      second > 0xFFFF) {
+    return 0;
   }
-  return result;
+  time.year = static_cast<uint16_t>(year);
+  time.month = static_cast<uint16_t>(month);
+  time.day = static_cast<uint16_t>(day);
+  time.hour = static_cast<uint16_t>(hour);
+  time.minute = static_cast<uint16_t>(minute);
+  time.second = static_cast<uint16_t>(second);
+  if (!PlatformSystemTimeToFileTime(time, fileTime)) return 0;
+  return fileTime;
+}
+
+}  // namespace
+
+EntryHeader ReadEntryHeader(int32_t& segment) {
+  ExpectType(kTypeTyped, kKindList);
+  EntryHeader header;
+  segment = 1;
+  if (TryType(kTypeNumber, kKindSingle)) {
+    int32_t method = GetInteger();
+    Run.activeMethod = method;
+    if (method > Run.packMethod) {
+      WriteMessage("Database version is " + std::to_string(method) + " but this program handles only version " +
+                   std::to_string(Run.packMethod));
+      RuntimeError(224, QV_HERE);
+    }
+    header.fileTime = ReadTimeArray(segment);
+    ExpectType(kTypeSizeItem, kKindSingle);
+    header.size = static_cast<uint32_t>(GetNumber());
+    ExpectType(kTypeSet, kKindSingle);
+    uint8_t set[2] = {0, 0};
+    GetSet(set, 2);
+    header.attributes = AttributesFromSetByte(set[0]);
+  } else {
+    header.attributes = kSettingAttributes;
+  }
+  ExpectType(kTypeString, kKindSingle);
+  header.path = GetString(255);
+  if (Run.debugMode) ConsoleWriteLine("Header for " + header.path);
+  return header;
 }
 
 }  // namespace qv

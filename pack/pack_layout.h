@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/fs.h"
+
 namespace qv {
 
 struct FileEntry;
@@ -23,6 +25,7 @@ inline constexpr int32_t kSettingAttributes = 0x7FFF;  // EntryHeader.attributes
 inline constexpr const char* kMarkerName = "...";   // key of both markers
 inline constexpr size_t kEntryKeyLength = 31;       // key names are cut to this
 inline constexpr size_t kSettingKeyLength = 15;
+inline constexpr int kTypeSizeItem = 7;  // the size item: a number, typed apart from the method (6)
 
 // What a reader gets from an entry.
 struct EntryHeader {
@@ -32,13 +35,15 @@ struct EntryHeader {
   std::string path;        // stored path, or a setting's value (at most 255)
 };
 
-inline bool IsSplitMarker(const std::string& key, int32_t length) {
+inline bool IsSplitMarker(const std::string& key, uint32_t length) {
   return key == kMarkerName && length >= 1 && length <= 4;
 }
 
+inline constexpr const char* kIniSection = "QUORVANE";  // the section packed as settings
+
 struct PackLayout {
-  int32_t segmentCounter = 1;           // writer: segment of the next file entry
-  std::string iniSection = "QUORVANE";  // section of the INI file being packed
+  int32_t segmentCounter = 1;          // writer: segment of the next file entry
+  std::string iniSection = kIniSection;  // section of the INI file being packed
 };
 extern PackLayout packLayout;
 void ResetPackLayout();
@@ -76,9 +81,10 @@ std::string MakeRelative(const std::string& path);
 // \OTHER\C.TXT => ..\..\OTHER\C.TXT; a path sharing no "\" is kept.
 std::string MakeRelativeTo(const std::string& cur, const std::string& path);
 
-// Next line of the INI file being read by the line reader; true with the
-// key (at most 15) and value (at most 255) of a QUORVANE setting.
-bool ReadNextSetting(std::string& key, std::string& value);
+// Next line of the INI file, read through the line reader; true with the
+// key (at most 15) and value (at most 255) of a QUORVANE setting. The line
+// reader's endOfInput tells the end of the file.
+bool ReadNextSetting(TextFile& file, std::string& key, std::string& value);
 void WriteSettingEntry(const std::string& key, const std::string& value);
 // KEY("...", 1) CF 00: the file's data goes on in the next volume.
 void WriteSplitMarker();

@@ -45,6 +45,8 @@ void StartBlockReader(uint8_t* destination, uint32_t want);
 // The data goes on in the next volume whenever its list ends and a split
 // marker follows.
 uint32_t GetBlock();
+// GetBlock for a caller with its own buffer (the expanders' source).
+uint32_t GetBlockInto(uint8_t* destination, uint32_t want);
 // Closes the volume (its END trailer must follow) and opens the one that
 // continues the current entry; exit code 199 when none is given.
 void NextVolume();

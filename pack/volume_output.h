@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pack/pack_layout.h"
+#include "pack/volume_names.h"
 
 namespace qv {
 
@@ -21,7 +22,7 @@ struct VolumeOutput {
   int32_t driveIndex = 0;       // DriveIndex(packFileName): 0 A:, 1 B:, larger elsewhere
   uint32_t clusterSize = 0;     // bytes per cluster of that drive
   uint32_t freeSpace = 0;       // free bytes of that drive, at most kNoSpaceLimit
-  uint32_t volumeLimit = 0;     // bytes the current volume may hold, fixed per volume
+  int64_t volumeLimit = 0;      // bytes the current volume may hold, fixed per volume
   uint32_t lastVolumeSize = 0;  // bytes of the volume last closed on a diskette
   std::string lastVolumePath;   // full path of that volume
   std::array<uint8_t, kDataBlockSize> block{};  // codec output waiting for WriteDataBlock
@@ -33,8 +34,6 @@ struct VolumeOutput {
 extern VolumeOutput volumeOutput;
 void ResetVolumeOutput();
 
-// First character of PathFull(name) less 'A'; 27 for a letterless path.
-int32_t DriveIndex(const std::string& name);
 // clusterSize, freeSpace and volumeLimit for the drive of packFileName;
 // raises sizeLimit to at least one cluster.
 void ComputeVolumeSpace();
@@ -46,10 +45,6 @@ void PrepareFirstVolume();
 bool CreateVolume();
 // Room for another volume: a new diskette, or the next name.
 bool AskForVolume();
-// Counts the name up from its last character: BACKUP.001 => BACKUP.002,
-// PACK.QVZ => PACK.QWA, X.Z99 => Y.A00; upper-cases first; false when it
-// rolls over (Z.Z9 => A.A0).
-bool IncrementName(std::string& name);
 
 // The compressors' byte sink: fills the block buffer, writes it when full.
 void PutCodecByte(uint8_t byte);

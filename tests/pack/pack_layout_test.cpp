@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/calendar.h"
+#include "shell/line_reader.h"
+#include "tests/pack/pack_fixture.h"
+
 namespace qv {
 namespace {
 
@@ -75,6 +79,247 @@ TEST(MakeRelative, AgainstCurrentDirectory) {
       {"\\", "\\X\\A.TXT", "X\\A.TXT"},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeRelativeTo(c.cur, c.path), c.result) << c.cur << " " << c.path;
+}
+
+int64_t FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
+  SystemTime time;
+  time.year = year;
+  time.month = month;
+  time.day = day;
+  time.hour = hour;
+  time.minute = minute;
+  time.second = second;
+  int64_t fileTime = 0;
+  EXPECT_TRUE(PlatformSystemTimeToFileTime(time, fileTime));
+  return fileTime;
+}
+
+// A database's content as written: the bytes after its 16-byte header,
+// without the content end and trailer.
+class LayoutTest : public PackFixture {
+ protected:
+  void Create() { ASSERT_TRUE(CreateDatabase(Path("T.DB"))); }
+  std::string Content() {
+    CloseWriter();
+    std::string bytes = qvtest::ReadFile(Path("T.DB"));
+    EXPECT_EQ(bytes.substr(bytes.size() - 7), std::string("\0\3END\0\0", 7));
+    return bytes.substr(16, bytes.size() - 16 - 7);
+  }
+  // Opens the file and reads the first entry's key and header.
+  EntryHeader ReadBack(int32_t& segment, std::string& key) {
+    EXPECT_TRUE(OpenDatabase(Path("T.DB")));
+    KeyHeader header = GetKey();
+    key = header.name;
+    return ReadEntryHeader(segment);
+  }
+};
+
+TEST_F(LayoutTest, EmptyStoredEntryBytes) {
+  Create();
+  qv::Run.activeMethod = 0;
+  WriteEntryHeader(false, "C:\\DATA\\A.TXT", FileTimeOf(2000, 1, 1, 12, 34, 56), 0, 0x01 | 0x20);
+  PutEnd();
+  PutEnd();
+  EXPECT_EQ(Hex(Content()),
+            "05 41 2E 54 58 54 00 CF "        // key A.TXT, L 0, typed list
+            "06 00 "                          // method 0
+            "46 05 8C 7D 0C 22 38 01 "        // day 16012, 12:34:56, segment 1
+            "07 00 "                          // size 0
+            "08 01 A0 "                       // read-only, archive
+            "09 0B 5C 44 41 54 41 5C 41 2E 54 58 54 "  // \DATA\A.TXT without its drive
+            "CE 00 00");                      // no block, end of data, end of entry
+  EXPECT_EQ(packLayout.segmentCounter, 2);
+}
+
+TEST_F(LayoutTest, MovedMarkerCarriesTheItemsAndNoData) {
+  Create();
+  qv::Run.activeMethod = 3;
+  packLayout.segmentCounter = 1;
+  WriteEntryHeader(true, "\\X\\B.BIN", FileTimeOf(1980, 1, 1, 0, 0, 0), 5000, 0);
+  EXPECT_EQ(Hex(Content()), "03 2E 2E 2E 00 CF 06 03 46 05 83 44 00 00 00 01 07 88 27 08 01 00 09 08 5C 58 5C 42 2E 42 49 4E 00");
+  EXPECT_EQ(packLayout.segmentCounter, 1);
+}
+
+TEST_F(LayoutTest, SplitMarkerAndSettingEntryBytes) {
+  Create();
+  WriteSplitMarker();
+  WriteSettingEntry(" colour ", "");
+  EXPECT_EQ(Hex(Content()), "03 2E 2E 2E 01 CF 00 06 43 4F 4C 4F 55 52 00 CF 09 01 20 00");
+}
+
+TEST_F(LayoutTest, LongNameKeyIsCutBeforeTrimming) {
+  Create();
+  // 30 letters, a blank, then more: the cut leaves the blank at the end.
+  std::string name = "abcdefghijklmnopqrstuvwxyzabcd efgh.txt";
+  ASSERT_EQ(name.size(), 39u);
+  WriteEntryHeader(false, "\\" + name + "X", 0, 1, 0);
+  int32_t segment = 0;
+  std::string key;
+  CloseWriter();
+  ReadBack(segment, key);
+  EXPECT_EQ(key, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD");
+  EXPECT_EQ(EntryKeyName("\\D\\" + std::string(40, 'n')), std::string(31, 'N'));
+}
+
+TEST_F(LayoutTest, HeaderReadsBackWithTimeSizeAttributesAndSegment) {
+  Create();
+  qv::Run.activeMethod = 2;
+  packLayout.segmentCounter = 3;
+  const int64_t time = FileTimeOf(2024, 6, 15, 23, 59, 58);
+  WriteEntryHeader(false, "\\DOCS\\Report.Txt", time + 1234567, 123456789, 0x01 | 0x02 | 0x04 | 0x20);
+  CloseWriter();
+  int32_t segment = 0;
+  std::string key;
+  qv::Run.activeMethod = 0;
+  EntryHeader header = ReadBack(segment, key);
+  EXPECT_EQ(key, "REPORT.TXT");
+  EXPECT_EQ(segment, 3);
+  EXPECT_EQ(qv::Run.activeMethod, 2);
+  EXPECT_EQ(header.fileTime, time);  // whole seconds
+  EXPECT_EQ(header.size, 123456789u);
+  EXPECT_EQ(header.attributes, 0x01 | 0x02 | 0x04 | 0x20);
+  EXPECT_EQ(header.path, "\\DOCS\\Report.Txt");
+  EXPECT_EQ(GetByte(), 0xCE);  // left at the data type byte
+}
+
+TEST_F(LayoutTest, Year1601IsStoredModulo1900AndReadsBackAs3501) {
+  Create();
+  WriteEntryHeader(false, "\\OLD.TXT", 0, 0, 0);  // file time 0: 1 January 1601
+  CloseWriter();
+  std::string bytes = qvtest::ReadFile(Path("T.DB"));
+  EXPECT_NE(Hex(bytes).find("46 05 9D B8 22 00 00 00 01"), std::string::npos);  // day 564253
+  int32_t segment = 0;
+  std::string key;
+  EXPECT_EQ(ReadBack(segment, key).fileTime, FileTimeOf(3501, 1, 1, 0, 0, 0));
+}
+
+TEST_F(LayoutTest, UnconvertibleTimeIsStoredAsAllZeroFields) {
+  Create();
+  WriteEntryHeader(false, "\\X.TXT", -1, 0, 0);
+  CloseWriter();
+  std::string bytes = qvtest::ReadFile(Path("T.DB"));
+  EXPECT_NE(Hex(bytes).find("46 05 C1 A0 81 00 00 00 00 01"), std::string::npos);  // day -20545
+}
+
+TEST_F(LayoutTest, RelativePathsAgainstTheCurrentDirectory) {
+  qvtest::MakeDirs(Path("DATA"));
+  const std::string before = FsCurrentDir(' ');
+  ASSERT_TRUE(FsChangeDir(Path("DATA")));
+  std::string cur = FsCurrentDir(' ');
+  ASSERT_TRUE(FsChangeDir(before));
+  qv::Run.relativePaths = true;
+  Create();
+  ASSERT_TRUE(FsChangeDir(cur));
+  WriteEntryHeader(false, cur + "A.TXT", 0, 0, 0);
+  PutEnd();
+  PutEnd();
+  WriteEntryHeader(false, ProgramPath("OTHER\\B.TXT"), 0, 0, 0);
+  ASSERT_TRUE(FsChangeDir(before));
+  CloseWriter();
+  ASSERT_TRUE(OpenDatabase(Path("T.DB")));
+  int32_t segment = 0;
+  GetKey();
+  EXPECT_EQ(ReadEntryHeader(segment).path, "A.TXT");
+  SkipItems();
+  GetKey();
+  EXPECT_EQ(ReadEntryHeader(segment).path, "..\\OTHER\\B.TXT");
+}
+
+TEST_F(LayoutTest, SettingEntryReadsWithItsValueAsPath) {
+  Create();
+  WriteSettingEntry("colour", "deep blue");
+  CloseWriter();
+  int32_t segment = 0;
+  std::string key;
+  EntryHeader header = ReadBack(segment, key);
+  EXPECT_EQ(key, "COLOUR");
+  EXPECT_EQ(header.attributes, kSettingAttributes);
+  EXPECT_EQ(header.path, "deep blue");
+  EXPECT_EQ(header.size, 0u);
+  EXPECT_EQ(header.fileTime, 0);
+  EXPECT_EQ(segment, 1);
+}
+
+TEST_F(LayoutTest, TimeArrayOfFourValuesReadsAsSegmentOne) {
+  Create();
+  PutKeyType("A", 0, kTypeTyped, kKindList);
+  PutType(kTypeNumber, kKindSingle);
+  PutNumber(0);
+  PutType(kTypeNumber, kKindCounted);
+  for (int32_t v : {4, 16012, 1, 2, 3}) PutNumber(v);
+  PutType(kTypeSizeItem, kKindSingle);
+  PutNumber(7);
+  const uint8_t set[2] = {0, 0};
+  PutType(kTypeSet, kKindSingle);
+  PutSet(set, 2);
+  PutType(kTypeString, kKindSingle);
+  PutString("\\A");
+  PutType(kTypeBlock, kKindList);
+  PutEnd();
+  PutEnd();
+  CloseWriter();
+  int32_t segment = 0;
+  std::string key;
+  EntryHeader header = ReadBack(segment, key);
+  EXPECT_EQ(segment, 1);
+  EXPECT_EQ(header.fileTime, FileTimeOf(2000, 1, 1, 1, 2, 3));
+  EXPECT_EQ(header.size, 7u);
+}
+
+TEST_F(LayoutTest, MethodAboveTheAcceptedOneEndsWithRuntimeError224) {
+  Create();
+  qv::Run.activeMethod = 3;
+  WriteEntryHeader(false, "\\A.TXT", 0, 0, 0);
+  CloseWriter();
+  qv::Run.packMethod = 2;  // after LZW
+  int32_t segment = 0;
+  std::string key;
+  EXPECT_EQ(HaltCode([&] { ReadBack(segment, key); }), 224);
+  EXPECT_NE(Output().find("Database version is 3 but this program handles only version 2\n"), std::string::npos);
+}
+
+TEST_F(LayoutTest, MissingItemRaisesTheExpectedTypeError) {
+  Create();
+  PutKeyType("A", 0, kTypeTyped, kKindList);
+  PutType(kTypeNumber, kKindSingle);
+  PutNumber(0);
+  PutType(kTypeSizeItem, kKindSingle);  // the time array is missing
+  PutNumber(0);
+  CloseWriter();
+  int32_t segment = 0;
+  std::string key;
+  try {
+    ReadBack(segment, key);
+    FAIL() << "no error";
+  } catch (const EInvalidRFF& e) {
+    EXPECT_NE(std::string(e.what()).find("expected item type 70"), std::string::npos) << e.what();
+  }
+}
+
+// INI lines through the line reader.
+TEST_F(LayoutTest, SettingsOfTheQuorvaneSectionOnly) {
+  qvtest::WriteFile(Path("A.INI"),
+                    "top = 1\n"
+                    "[other]\n"
+                    "skipped=2\n"
+                    "[Quorvane]\n"
+                    "averyveryverylongkey =  value with = sign  \n"
+                    "empty=\n"
+                    "no equals sign\n");
+  TextFile file;
+  ASSERT_TRUE(FsOpenText(file, Path("A.INI"), 0));
+  Reader.lineSource = 0;
+  qv::Run.endOfInput = false;
+  packLayout.iniSection = kIniSection;
+  std::vector<std::string> settings;
+  while (true) {
+    std::string key, value;
+    bool setting = ReadNextSetting(file, key, value);
+    if (qv::Run.endOfInput) break;
+    if (setting) settings.push_back(key + "|" + value);
+  }
+  TextClose(file);
+  EXPECT_EQ(settings, (std::vector<std::string>{"TOP|1", "AVERYVERYVERYLO|value with = sign  ", "EMPTY|"}));
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "pack/volume_names.h"
+
+#include "config/path_utils.h"
+
+namespace qv {
+
+int32_t DriveIndex(const std::string& name) {
+  std::string full = PathFull(name);
+  if (full.empty()) return '\\' - 'A';
+  return static_cast<unsigned char>(full[0]) - 'A';
+}
+
+void UpperCaseName(std::string& name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+bool IncrementName(std::string& name) {
+  UpperCaseName(name);
+  for (size_t i = name.size(); i-- > 0;) {
+    char& c = name[i];
+    if ((c >= '0' && c <= '8') || (c >= 'A' && c <= 'Y')) {
+      ++c;
+      return true;
+    }
+    if (c == '9') c = '0';
+    if (c == 'Z') c = 'A';
+    // Anything else is passed over and the carry goes on.
+  }
+  return false;
+}
+
+}  // namespace qv

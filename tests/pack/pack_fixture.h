@@ -1,0 +1,170 @@
+// A fresh run for each pack test: run state, console, database, volume
+// state and boxes reset; console output captured; boxes answered by a
+// test's handler (nobody answers unless one is set); drives mapped as the
+// test says.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/path_utils.h"
+#include "database/database.h"
+#include "files/file_list.h"
+#include "files/fs.h"
+#include "pack/pack_layout.h"
+#include "pack/volume_input.h"
+#include "pack/volume_output.h"
+#include "platform/drives.h"
+#include "platform/message_box.h"
+#include "shell/console.h"
+#include "shell/error_report.h"
+#include "shell/run_state.h"
+#include "tests/support/test_support.h"
+
+namespace qv {
+
+class PackFixture : public ::testing::Test {
+ protected:
+  using BoxHandler = std::function<bool(const std::string& text)>;  // true: answered
+
+  void SetUp() override {
+    ResetRunState();
+    ResetConsole();
+    ResetDatabaseState();
+    ResetPackLayout();
+    ResetVolumeOutput();
+    ResetVolumeInput();
+    ResetMessageBoxState();
+    DrivesReset();
+    DrivesConfigure("");
+    BoxState.terminalPath = dir_ / "no-terminal";
+    BoxState.seam = [this](const std::string&, const std::string& text, BoxButtons) -> std::optional<BoxAnswer> {
+      boxes_.push_back(text);
+      if (boxes_.size() > 50) ADD_FAILURE() << "boxes keep coming: " << text;
+      if (handler_ && boxes_.size() <= 50 && handler_(text)) return BoxAnswer::Ok;
+      return std::nullopt;
+    };
+    output_ = std::tmpfile();
+    Console.output = output_;
+  }
+
+  void TearDown() override {
+    ResetDatabaseState();
+    ResetMessageBoxState();
+    DrivesReset();
+    ResetConsole();
+    if (output_) std::fclose(output_);
+    if (input_) std::fclose(input_);
+    for (FileEntry* file : files_) FreeFileList(file);
+  }
+
+  // Everything written to the console so far.
+  std::string Output() {
+    ConsoleFlush();
+    std::fflush(output_);
+    std::rewind(output_);
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, output_)) > 0) text.append(buffer, n);
+    return text;
+  }
+
+  // Lines the console will read.
+  void Input(const std::string& text) {
+    input_ = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), input_);
+    std::rewind(input_);
+    Console.input = input_;
+  }
+
+  // A path of the test folder as the host writes it, and as the program does.
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  std::string ProgramPath(const std::string& name) const { return PathFull(Path(name)); }
+
+  // A file-list entry for a file of the test folder (written first).
+  const FileEntry& ListEntry(const std::string& name, const std::string& bytes, int64_t lastWriteTime = 0,
+                             uint32_t attributes = 0x20) {
+    qvtest::WriteFile(Path(name), bytes);
+    FileEntry* entry = NewFileEntry(ProgramPath(name));
+    EntryDetails& details = AttachDetails(entry);
+    details.Size = bytes.size();
+    details.LastWriteTime = lastWriteTime;
+    details.Attributes = attributes;
+    files_.push_back(entry);
+    return *entry;
+  }
+
+  // Packs one file stored: its entry (moved whole when it must), its blocks.
+  void PackStored(const FileEntry& file, const std::string& bytes) {
+    packLayout.segmentCounter = 1;
+    volumeOutput.currentFile = &file;
+    if (FileMovesWhole(static_cast<uint32_t>(bytes.size()))) {
+      MoveFileToNextVolume(file);
+    } else {
+      WriteEntryHeader(false, file);
+    }
+    for (size_t at = 0; at < bytes.size(); at += kDataBlockSize) {
+      size_t n = std::min<size_t>(kDataBlockSize, bytes.size() - at);
+      WriteDataBlock(reinterpret_cast<const uint8_t*>(bytes.data()) + at, static_cast<uint32_t>(n));
+    }
+    PutEnd();
+    PutEnd();
+  }
+
+  // The current entry's data, read through GetBlock in pieces of want.
+  std::string ReadData(uint32_t want = kDataBlockSize) {
+    std::string data;
+    std::vector<uint8_t> buffer(want);
+    StartBlockReader(buffer.data(), want);
+    while (uint32_t got = GetBlock()) data.append(reinterpret_cast<char*>(buffer.data()), got);
+    return data;
+  }
+
+  // Runs body; the exit code it ends the program with, or -1.
+  static int HaltCode(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const ProgramHalt& halt) {
+      return halt.code;
+    }
+    return -1;
+  }
+
+  qvtest::TempDir dir_;
+  std::vector<std::string> boxes_;
+  BoxHandler handler_;
+  std::FILE* output_ = nullptr;
+  std::FILE* input_ = nullptr;
+  std::vector<FileEntry*> files_;
+};
+
+// Bytes as "CE 00 00".
+inline std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[c >> 4];
+    text += digits[c & 15];
+  }
+  return text;
+}
+
+// Patterned data that no block boundary can hide.
+inline std::string Pattern(size_t size, uint32_t seed = 1) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 23);
+  }
+  return bytes;
+}
+
+}  // namespace qv
