@@ -144,6 +144,66 @@ class PackFixture : public ::testing::Test {
   std::vector<FileEntry*> files_;
 };
 
+// One entry of a volume as it lies in the file.
+struct VolumeEntry {
+  std::string key;
+  uint32_t length = 0;  // the key's L
+  int32_t segment = 0;
+  EntryHeader header;
+  std::vector<uint32_t> blocks;  // data block lengths
+  std::string data;
+};
+
+// Every entry of a volume, its trailer checked; written sizes of the
+// volume in bytes.
+inline std::vector<VolumeEntry> ParseVolume(const std::string& path) {
+  std::vector<VolumeEntry> entries;
+  EXPECT_TRUE(OpenDatabase(path)) << path;
+  EXPECT_EQ(ReadTitle(), "ZIP");
+  while (MoreItems()) {
+    VolumeEntry entry;
+    KeyHeader key = GetKey();
+    entry.key = key.name;
+    entry.length = key.length;
+    if (IsSplitMarker(key.name, key.length)) {
+      ExpectType(kTypeTyped, kKindList);
+    } else {
+      entry.header = ReadEntryHeader(entry.segment);
+      if (TryType(kTypeBlock, kKindList)) {
+        while (int32_t n = GetNumber()) {
+          entry.blocks.push_back(static_cast<uint32_t>(n));
+          std::string bytes(static_cast<size_t>(n), '\0');
+          GetBytes(bytes.data(), static_cast<uint32_t>(n));
+          entry.data += bytes;
+        }
+      }
+    }
+    EXPECT_FALSE(MoreItems()) << "end of entry " << entry.key;
+    entries.push_back(entry);
+  }
+  RequireKey("END");
+  CloseReader();
+  return entries;
+}
+
+// An entry as "KEY(L)#segment:n,n,n".
+inline std::string Shape(const std::vector<VolumeEntry>& entries) {
+  std::string text;
+  for (const VolumeEntry& e : entries) {
+    if (!text.empty()) text += " ";
+    text += e.key + "(" + std::to_string(e.length) + ")";
+    if (e.segment) text += "#" + std::to_string(e.segment);
+    if (!e.blocks.empty()) text += ":";
+    for (size_t i = 0; i < e.blocks.size(); ++i) text += (i ? "," : "") + std::to_string(e.blocks[i]);
+  }
+  return text;
+}
+
+inline std::string Upper(std::string name) {
+  UpperCaseName(name);
+  return name;
+}
+
 // Bytes as "CE 00 00".
 inline std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
