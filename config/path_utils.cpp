@@ -144,13 +144,14 @@ std::string PathFull(const std::string& name) {
   // The drive: a letter given with the name, else the current directory's.
   std::string drive;  // "X:" or "" (letterless)
   std::string rest = text;
-  std::string current = FsCurrentDir(' ');
+  std::string current;
   bool letterGiven = text.size() >= 2 && text[1] == ':';
   if (letterGiven) {
     drive = UpperAz(text.substr(0, 1)) + ":";
     rest = text.substr(2);
-  } else if (current.size() >= 2 && current[1] == ':') {
-    drive = current.substr(0, 2);
+  } else {
+    current = FsCurrentDir(' ');
+    if (current.size() >= 2 && current[1] == ':') drive = current.substr(0, 2);
   }
 
   std::string result;

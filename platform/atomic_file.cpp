@@ -94,6 +94,11 @@ bool PlatformReplaceFile(const std::string& hostPath, const std::string& bytes) 
     errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
     return false;
   }
+  // A read-only file stays as it is, as on Windows, even for root.
+  if (existed && (old.st_mode & S_IWUSR) == 0) {
+    errno = EACCES;
+    return false;
+  }
 
   std::string temp;
   int fd = -1;

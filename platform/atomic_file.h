@@ -11,8 +11,9 @@ namespace qv {
 bool PlatformReadWholeFile(const std::string& hostPath, std::string& bytes);
 
 // Through a symbolic link the link's target is replaced; an existing
-// target keeps its mode and owner. False (errno set, target untouched) on
-// any failure.
+// target keeps its mode and owner. A read-only target (no owner write
+// permission) is refused with EACCES. False (errno set, target untouched)
+// on any failure.
 bool PlatformReplaceFile(const std::string& hostPath, const std::string& bytes);
 
 }  // namespace qv

@@ -33,6 +33,14 @@ void WriteError(const std::string& text) {
   }
 }
 
+// A box is one line on standard error, whatever its texts hold.
+std::string OneLine(std::string s) {
+  for (char& c : s) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return s;
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -98,7 +106,7 @@ BoxAnswer PlatformMessageBox(const std::string& caption, const std::string& text
   ++BoxState.boxesShown;
   std::fflush(stdout);  // the box shows in order with the console
   std::fflush(stderr);
-  WriteError("BOX " + caption + " | " + text);
+  WriteError("BOX " + OneLine(caption) + " | " + OneLine(text));
 
   std::optional<BoxAnswer> answer;
   if (BoxState.seam) answer = BoxState.seam(caption, text, buttons);

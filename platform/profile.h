@@ -11,7 +11,8 @@
 // section, or adds the section at the end of the file; no value (nullopt)
 // removes the key. Other lines, comments and their order are kept; the file
 // is created when missing. A write replaces the file atomically (a symbolic
-// link's target, keeping its mode). Sections, keys and values holding a line
+// link's target, keeping its mode); a read-only file is not written.
+// Sections, keys and values holding a line
 // break, and keys holding "=" or beginning with "[", are refused: the write
 // fails and the file is untouched.
 #pragma once

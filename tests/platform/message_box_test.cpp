@@ -131,6 +131,13 @@ TEST_F(MessageBoxTest, TerminalLines) {
   }
 }
 
+TEST_F(MessageBoxTest, ABoxIsAlwaysOneLine) {
+  setenv("QVZIP_ANSWERS", "yes", 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(PlatformMessageBox("Over\nwrite?", "a\r\nBOX fake | x", BoxButtons::YesNo), BoxAnswer::Yes);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "BOX Over write? | a  BOX fake | x -> yes\n");
+}
+
 TEST_F(MessageBoxTest, SeamAnswersBeforeTheOtherSources) {
   setenv("QVZIP_ANSWERS", "no", 1);
   std::vector<std::string> seen;

@@ -179,6 +179,14 @@ TEST_F(ProfileTest, ThroughASymbolicLinkTheTargetIsReplaced) {
   EXPECT_EQ(qvtest::ReadFile(dir_ / "real/new.ini"), "[s]\nk=3\n");
 }
 
+TEST_F(ProfileTest, ReadOnlyFileIsNotWritten) {
+  qvtest::WriteFile(dir_ / "ro.ini", "[s]\nk=1\n");
+  ASSERT_EQ(chmod((dir_ / "ro.ini").c_str(), 0444), 0);
+  EXPECT_FALSE(PlatformPrivateProfileWrite("s", "k", std::string("2"), "C:\\RO.INI"));
+  EXPECT_EQ(qvtest::ReadFile(dir_ / "ro.ini"), "[s]\nk=1\n");
+  EXPECT_EQ(PlatformPrivateProfileRead("s", "k", "", "C:\\RO.INI"), "1");
+}
+
 TEST_F(ProfileTest, FailedWriteLeavesTheFileWhole) {
   qvtest::WriteFile(dir_ / "full.ini", "[s]\nk=1\n");
   struct Fault {
