@@ -11,6 +11,7 @@
 #include "shell/banner.h"
 #include "shell/console.h"
 #include "shell/line_reader.h"
+#include "shell/log_file.h"
 #include "shell/run_state.h"
 
 namespace qv {
@@ -115,12 +116,7 @@ void CommandLoop(const CommandSet& commands) {
 }
 
 void EndRun() {
-  if (Console.logFile) {
-    TextFile* file = Console.logFile;
-    LogAttach(nullptr);
-    TextClose(*file);
-  }
-  Run.logOpen = false;
+  CloseLog();
   ConsoleFlush();
 }
 
