@@ -139,11 +139,16 @@ bool Below(const std::string& hostPath, const std::string& dir) {
 std::string ProgramPathOn(char drive, const std::string& hostPath) {
   std::string root = PlatformDriveRoot(drive);
   std::string rest = (drive == kNoDrive || root == "/") ? hostPath : hostPath.substr(root.size());
-  if (rest.empty()) rest = "/";
+  if (rest.empty()) rest.push_back('/');
   for (char& c : rest) {
     if (c == '/') c = '\\';
   }
-  return drive == kNoDrive ? rest : std::string(1, drive) + ":" + rest;
+  if (drive == kNoDrive) return rest;
+  std::string out;
+  out += drive;
+  out += ':';
+  out += rest;
+  return out;
 }
 
 // The components of hostPath below the root of drive.
