@@ -19,6 +19,7 @@
 #include "pack/pack_layout.h"
 #include "pack/volume_input.h"
 #include "pack/volume_output.h"
+#include "platform/calendar.h"
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
@@ -197,6 +198,20 @@ inline std::string Shape(const std::vector<VolumeEntry>& entries) {
     for (size_t i = 0; i < e.blocks.size(); ++i) text += (i ? "," : "") + std::to_string(e.blocks[i]);
   }
   return text;
+}
+
+inline int64_t FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+                          uint16_t second) {
+  SystemTime time;
+  time.year = year;
+  time.month = month;
+  time.day = day;
+  time.hour = hour;
+  time.minute = minute;
+  time.second = second;
+  int64_t fileTime = 0;
+  EXPECT_TRUE(PlatformSystemTimeToFileTime(time, fileTime));
+  return fileTime;
 }
 
 inline std::string Upper(std::string name) {

@@ -81,19 +81,6 @@ TEST(MakeRelative, AgainstCurrentDirectory) {
   for (const Case& c : cases) EXPECT_EQ(MakeRelativeTo(c.cur, c.path), c.result) << c.cur << " " << c.path;
 }
 
-int64_t FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
-  SystemTime time;
-  time.year = year;
-  time.month = month;
-  time.day = day;
-  time.hour = hour;
-  time.minute = minute;
-  time.second = second;
-  int64_t fileTime = 0;
-  EXPECT_TRUE(PlatformSystemTimeToFileTime(time, fileTime));
-  return fileTime;
-}
-
 // A database's content as written: the bytes after its 16-byte header,
 // without the content end and trailer.
 class LayoutTest : public PackFixture {
