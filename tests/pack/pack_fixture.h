@@ -127,6 +127,28 @@ class PackFixture : public ::testing::Test {
     return data;
   }
 
+  // Opens the pack file and reads every entry: "KEY#segment=data size" per entry,
+  // with the data of the entries whose data is wanted.
+  std::vector<std::string> ReadPack(const std::string& name, std::vector<std::string>* data = nullptr,
+                                   uint32_t want = kDataBlockSize) {
+    std::vector<std::string> entries;
+    qv::Run.packFileName = name;
+    EXPECT_TRUE(OpenPackFile());
+    while (MoreItems()) {
+      NextEntry(false);
+      std::string line = volumeInput.keyName + "#" + std::to_string(volumeInput.segment);
+      if (data && volumeInput.segment == 1) {
+        ExpectType(kTypeBlock, kKindList);
+        data->push_back(ReadData(want));
+        line += "=" + std::to_string(data->back().size());
+      }
+      SkipItems();
+      entries.push_back(line);
+    }
+    ClosePackFile();
+    return entries;
+  }
+
   // Runs body; the exit code it ends the program with, or -1.
   static int HaltCode(const std::function<void()>& body) {
     try {

@@ -33,26 +33,9 @@ class VolumeInputTest : public PackFixture {
     ResetVolumeOutput();
   }
 
-  // Opens name and reads every entry: "KEY#segment=data size" per entry,
-  // with the data of the entries whose data is wanted.
   std::vector<std::string> ReadAll(const std::string& name, std::vector<std::string>* data = nullptr,
                                    uint32_t want = kDataBlockSize) {
-    std::vector<std::string> entries;
-    qv::Run.packFileName = Path(name);
-    EXPECT_TRUE(OpenPackFile());
-    while (MoreItems()) {
-      NextEntry(false);
-      std::string line = volumeInput.keyName + "#" + std::to_string(volumeInput.segment);
-      if (data && volumeInput.segment == 1) {
-        ExpectType(kTypeBlock, kKindList);
-        data->push_back(ReadData(want));
-        line += "=" + std::to_string(data->back().size());
-      }
-      SkipItems();
-      entries.push_back(line);
-    }
-    ClosePackFile();
-    return entries;
+    return ReadPack(Path(name), data, want);
   }
 };
 
