@@ -48,6 +48,19 @@ void PlatformUnixFromFileTime(int64_t fileTime, int64_t& seconds, int64_t& nanos
   nanoseconds = rest * 100;
 }
 
+namespace {
+
+void FillInfo(const struct statx& st, bool isLink, const std::string& name, PlatformFileInfo& info) {
+  info.attributes = AttributesOf(st.stx_mode, name);
+  info.lastWriteTime = FromStatx(st.stx_mtime);
+  info.lastAccessTime = FromStatx(st.stx_atime);
+  info.creationTime = (st.stx_mask & STATX_BTIME) ? FromStatx(st.stx_btime) : info.lastWriteTime;
+  info.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
+  info.isLink = isLink;
+}
+
+}  // namespace
+
 int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& name, PlatformFileInfo& info) {
   info = PlatformFileInfo{};
   struct statx st;
@@ -62,12 +75,23 @@ int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& nam
     struct stat lst;
     isLink = ::lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
   }
-  info.attributes = AttributesOf(st.stx_mode, name);
-  info.lastWriteTime = FromStatx(st.stx_mtime);
-  info.lastAccessTime = FromStatx(st.stx_atime);
-  info.creationTime = (st.stx_mask & STATX_BTIME) ? FromStatx(st.stx_btime) : info.lastWriteTime;
-  info.size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
-  info.isLink = isLink;
+  FillInfo(st, isLink, name, info);
+  return 0;
+}
+
+int32_t PlatformHostFileInfoAt(int folderFd, const std::string& entry, const std::string& name, PlatformFileInfo& info) {
+  info = PlatformFileInfo{};
+  struct statx st;
+  unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+  // The entry itself first: one call unless it is a link, no path walk.
+  if (::statx(folderFd, entry.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return PlatformErrorCode(errno);
+  const bool isLink = S_ISLNK(st.stx_mode);
+  if (isLink) {
+    struct statx target;
+    // A link to nothing is still an entry: described by the link itself.
+    if (::statx(folderFd, entry.c_str(), 0, mask, &target) == 0) st = target;
+  }
+  FillInfo(st, isLink, name, info);
   return 0;
 }
 

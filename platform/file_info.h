@@ -30,6 +30,9 @@ void PlatformUnixFromFileTime(int64_t fileTime, int64_t& seconds, int64_t& nanos
 int32_t PlatformGetFileInfo(const std::string& path, PlatformFileInfo& info);
 // Of a host path and the name the attributes are judged by.
 int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& name, PlatformFileInfo& info);
+// The same for an entry of a folder open as folderFd: no path walk, and one
+// host call unless the entry is a symbolic link (for listing big folders).
+int32_t PlatformHostFileInfoAt(int folderFd, const std::string& entry, const std::string& name, PlatformFileInfo& info);
 int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes);
 // Only read-only can be set here: set, every write permission goes; clear,
 // the owner gets write permission back. Other bits are ignored.

@@ -73,6 +73,14 @@ void Add(PlatformFind& find, const std::string& name, const std::string& hostPat
   find.entries.push_back(std::move(data));
 }
 
+// The same for an entry of the folder being listed, described relative to it.
+void AddAt(PlatformFind& find, int folderFd, const std::string& name) {
+  PlatformFindData data;
+  data.name = name;
+  if (PlatformHostFileInfoAt(folderFd, name, name, data.info) != 0) return;  // gone meanwhile
+  find.entries.push_back(std::move(data));
+}
+
 }  // namespace
 
 bool PlatformMatchMask(const std::string& mask, const std::string& name) {
@@ -144,7 +152,6 @@ int32_t PlatformFindFirst(const std::string& pattern, PlatformFind& find, Platfo
       }
       if (PlatformMatchMask(mask, name)) names.push_back(name);
     }
-    ::closedir(dir);
     bool root = PlatformDriveRoot(PlatformDriveOf(host.path)) == host.path;
     if (!root) {
       if (PlatformMatchMask(mask, ".")) names.push_back(".");
@@ -155,9 +162,8 @@ int32_t PlatformFindFirst(const std::string& pattern, PlatformFind& find, Platfo
     for (std::string& name : names) keyed.emplace_back(UpperAscii(name), std::move(name));
     std::sort(keyed.begin(), keyed.end());
     find.entries.reserve(keyed.size());
-    for (auto& [key, name] : keyed) {
-      Add(find, name, name == "." ? host.path : JoinHost(host.path, name), name);
-    }
+    for (auto& [key, name] : keyed) AddAt(find, ::dirfd(dir), name);
+    ::closedir(dir);
   }
   if (find.entries.empty()) return kErrorFileNotFound;
   find.open = true;
