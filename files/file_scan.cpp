@@ -69,6 +69,68 @@ FileEntry* MakeScannedEntry(const PlatformFindData& data, FileEntry* node, uint3
   return entry;
 }
 
+// Where one pass of the find service puts the names a filter selects.
+struct Sink {
+  const FileSpec* filter;
+  FileEntry** tail;
+  bool found = false;
+};
+
+FileEntry** TailOf(FileEntry*& list) {
+  FileEntry** tail = &list;
+  while (*tail != nullptr) tail = &(*tail)->Next;
+  return tail;
+}
+
+// Gives spec a node for its Directory; true when it already had one.
+bool PrepareNode(FileSpec& spec) {
+  const bool hadNode = spec.DirectoryNode != nullptr;
+  if (!spec.Directory.empty() && spec.DirectoryNode != nullptr && spec.DirectoryNode->Name() != spec.Directory) {
+    ReleaseDirectoryNode(spec.DirectoryNode);
+  }
+  if (spec.DirectoryNode == nullptr) spec.DirectoryNode = NewDirectoryNode(spec.Directory);
+  return hadNode;
+}
+
+std::string SearchPattern(const std::string& directory, const std::string& mask) {
+  std::string pattern = FsJoin(directory, mask);
+  if (pattern.empty() || pattern.back() == '\\') pattern += "*.*";
+  return pattern;
+}
+
+// One pass of the find service: every name goes to the first sink whose
+// filter selects it, appended in the order the service returns names.
+void ReadDirectory(const std::string& pattern, FileEntry* node, uint32_t options, Sink* sinks, size_t sinkCount) {
+  PlatformFind find;
+  PlatformFindData data;
+  int32_t code = PlatformFindFirst(pattern, find, data);
+  while (code == 0) {
+    const int32_t attributes = data.info.attributes;
+    for (size_t i = 0; i < sinkCount; ++i) {
+      if (EntrySelected(*sinks[i].filter, data.name, ShortNameOf(data), &attributes)) {
+        FileEntry* entry = MakeScannedEntry(data, node, options);
+        *sinks[i].tail = entry;
+        sinks[i].tail = &entry->Next;
+        sinks[i].found = true;
+        break;
+      }
+    }
+    code = PlatformFindNext(find, data);
+  }
+  PlatformFindClose(find);
+  FsLastError = code == kNoMoreFiles ? 0 : code;
+}
+
+// The filter of a folder scan: folders, with spec's other exclusions.
+FileSpec FolderFilter(const FileSpec& spec) {
+  FileSpec folders;
+  folders.Directory = spec.Directory;
+  folders.Mask = "*.*";
+  folders.RequiredAttributes = kAttrDirectory;
+  folders.ExcludedAttributes = spec.ExcludedAttributes & ~kAttrDirectory;
+  return folders;
+}
+
 void AttachSubList(FileEntry* entry, FileEntry* subList) {
   if (entry->Kind == kKindDetails) {
     entry->Data.details->SubList = subList;
@@ -93,49 +155,17 @@ size_t FullNameLength(const FileEntry* entry) {
 
 bool ScanDirectory(FileEntry*& list, FileSpec& spec, uint32_t options) {
   if (!(options & kListAppend)) list = nullptr;
-
-  const bool hadNode = spec.DirectoryNode != nullptr;
-  if (!spec.Directory.empty() && spec.DirectoryNode != nullptr && spec.DirectoryNode->Name() != spec.Directory) {
-    ReleaseDirectoryNode(spec.DirectoryNode);
-  }
-  if (spec.DirectoryNode == nullptr) spec.DirectoryNode = NewDirectoryNode(spec.Directory);
-  FileEntry* node = spec.DirectoryNode;
-
-  std::string pattern = FsJoin(spec.Directory, spec.Mask);
-  if (pattern.empty() || pattern.back() == '\\') pattern += "*.*";
-
-  FileEntry** tail = &list;
-  while (*tail != nullptr) tail = &(*tail)->Next;
-  bool found = false;
-
-  PlatformFind find;
-  PlatformFindData data;
-  int32_t code = PlatformFindFirst(pattern, find, data);
-  while (code == 0) {
-    const int32_t attributes = data.info.attributes;
-    if (EntrySelected(spec, data.name, ShortNameOf(data), &attributes)) {
-      FileEntry* entry = MakeScannedEntry(data, node, options);
-      *tail = entry;
-      tail = &entry->Next;
-      found = true;
-    }
-    code = PlatformFindNext(find, data);
-  }
-  PlatformFindClose(find);
-  FsLastError = code == kNoMoreFiles ? 0 : code;
-
+  const bool hadNode = PrepareNode(spec);
+  Sink sink{&spec, TailOf(list)};
+  ReadDirectory(SearchPattern(spec.Directory, spec.Mask), spec.DirectoryNode, options, &sink, 1);
   if (!hadNode) ReleaseDirectoryNode(spec.DirectoryNode);
   const uint32_t keys = options & kListSortKeys;
   if (keys != 0) SortFileList(list, keys | kListRemoveDuplicates);
-  return found;
+  return sink.found;
 }
 
 bool ScanSubdirectories(FileEntry*& list, const FileSpec& spec, uint32_t options) {
-  FileSpec folders;
-  folders.Directory = spec.Directory;
-  folders.Mask = "*.*";
-  folders.RequiredAttributes = kAttrDirectory;
-  folders.ExcludedAttributes = spec.ExcludedAttributes & ~kAttrDirectory;
+  FileSpec folders = FolderFilter(spec);
   return ScanDirectory(list, folders, options);
 }
 
@@ -143,12 +173,22 @@ bool ScanTree(FileEntry*& list, FileSpec& spec, uint32_t options) {
   // Only details are passed down: a tree keeps the find order.
   const uint32_t scanOptions = options & kListKeepDetails;
   FileEntry* tree = nullptr;
-  ScanSubdirectories(tree, spec, scanOptions);
-  if (!(spec.RequiredAttributes & kAttrDirectory)) {
+  if (spec.RequiredAttributes & kAttrDirectory) {
+    ScanSubdirectories(tree, spec, scanOptions);
+  } else {
+    // Folders, then files, from one pass over the folder: every name is
+    // tested against the folder filter and then against the spec with
+    // folders excluded.
+    const FileSpec folderFilter = FolderFilter(spec);
     const int32_t excluded = spec.ExcludedAttributes;
     spec.ExcludedAttributes |= kAttrDirectory;
-    ScanDirectory(tree, spec, scanOptions | kListAppend);
+    const bool hadNode = PrepareNode(spec);
+    FileEntry* files = nullptr;
+    Sink sinks[2] = {{&folderFilter, &tree}, {&spec, &files}};
+    ReadDirectory(SearchPattern(spec.Directory, "*.*"), spec.DirectoryNode, scanOptions, sinks, 2);
+    if (!hadNode) ReleaseDirectoryNode(spec.DirectoryNode);
     spec.ExcludedAttributes = excluded;
+    *sinks[0].tail = files;
   }
 
   FileEntry** link = &tree;

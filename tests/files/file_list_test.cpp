@@ -64,6 +64,7 @@ TEST_F(FileListTest, SingleDirectorySortedIgnoringCaseWithoutHiddenSystemOrFolde
   Touch("SUB/inner.txt");
   ASSERT_EQ(std::system(("mkfifo '" + dir_ / "pipe" + "'").c_str()), 0);
   std::filesystem::create_symlink("/dev/null", dir_ / "device");
+  std::filesystem::create_symlink(dir_ / "nowhere", dir_ / "dangling");
 
   ListHolder list;
   EXPECT_EQ(Build(root_ + "*.*", list), 2);
