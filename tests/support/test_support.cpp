@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,17 +153,23 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   RunResult result;
   std::thread errReader([&] { result.err = Slurp(errPipe[0]); });
+  std::mutex mutex;
+  std::condition_variable finished;
   bool done = false;
   std::thread watchdog([&, pid] {
-    for (int i = 0; i < options.timeoutSeconds * 10 && !__atomic_load_n(&done, __ATOMIC_SEQ_CST); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!__atomic_load_n(&done, __ATOMIC_SEQ_CST)) kill(pid, SIGKILL);
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!finished.wait_for(lock, std::chrono::seconds(options.timeoutSeconds), [&] { return done; }))
+      kill(pid, SIGKILL);
   });
   result.out = Slurp(outPipe[0]);
   errReader.join();
   int status = 0;
   waitpid(pid, &status, 0);
-  __atomic_store_n(&done, true, __ATOMIC_SEQ_CST);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
   watchdog.join();
   if (!inputPath.empty()) unlink(inputPath.c_str());
   if (WIFEXITED(status)) {
