@@ -90,9 +90,12 @@ std::string DestinationRoot(const std::string& outputSpec) {
   return UpperAZ(root);
 }
 
+// The root itself counts as inside: a folder entry names it, and creating
+// it as a file fails as any other folder would.
 bool IsInside(const std::string& outputName, const std::string& root) {
   std::string full = UpperAZ(PathFull(outputName));
-  return full.size() > root.size() && full.compare(0, root.size(), root) == 0;
+  if (full.empty() || full.back() != '\\') full += '\\';
+  return full.compare(0, root.size(), root) == 0;
 }
 
 std::string OutputNameFor(const std::string& name, const std::string& upperName, const std::string& outputSpec) {

@@ -141,6 +141,14 @@ TEST_F(PkzipUnpackTest, ADirectoryEntryEndsExtractionWithABox) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"DOCS\\."}), 1) << boxes[0];
   EXPECT_TRUE(Written().empty());
+
+  // Into another folder the entry names that folder itself.
+  ASSERT_TRUE(qv::DrivesConfigure("C=" + (root_ / "c").string()));
+  boxes.clear();
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "C:\\OUT\\*.*", true, false), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"C:\\OUT\\."}), 1) << boxes[0];
+  EXPECT_TRUE(Tree(root_ / "c").empty());
 }
 
 TEST_F(PkzipUnpackTest, ANameOf300BytesIsCutAt255AndTheRestSkipped) {
