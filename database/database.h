@@ -14,3 +14,4 @@
 #include "database/database_file.h"
 #include "database/invalid_rff.h"
 #include "database/item_encoding.h"
+#include "database/scramble.h"

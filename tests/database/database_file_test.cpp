@@ -1,0 +1,400 @@
+// The container: header checks and open results, the title, the trailer,
+// the buffered byte streams and their errors, scrambled files, and the
+// saved buffer states of readers and writers set aside.
+#include <cerrno>
+#include <numeric>
+#include <vector>
+
+#include "tests/database/database_fixture.h"
+
+namespace qvtest {
+namespace {
+
+using qv::HostCall;
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+struct HeaderCase {
+  const char* what;
+  std::string bytes;
+  int32_t result;
+};
+
+class HeaderTest : public DatabaseTest {};
+
+TEST_F(HeaderTest, OpenResults) {
+  std::string good = Header() + Bytes({0}) + kTrailer;
+  std::vector<HeaderCase> cases = {
+      {"plain file", good, 0},
+      {"15 bytes", good.substr(0, 15), -2},
+      {"16 bytes, the smallest header", good.substr(0, 16), 0},
+      {"terminator 0D 0A 0A", "QUORVANE" + Bytes({0x0D, 0x0A, 0x0A, 3, 0, 0, 0, 0, 0}), -2},
+      {"terminator not 0D", "QUORVANE" + Bytes({0x0A, 0x0A, 0x1A, 3, 0, 0, 0, 0, 0}), -2},
+      {"title scan ends at offset 254", "QUORVANE" + std::string(300, 'A'), -2},
+      {"title up to offset 253", "QUORVANE" + std::string(246, 'A') + Bytes({0x0D, 0x0A, 0x1A, 3, 0, 0, 0, 0}), 0},
+      {"title reaching offset 254", "QUORVANE" + std::string(247, 'A') + Bytes({0x0D, 0x0A, 0x1A, 3, 0, 0, 0, 0}),
+       -2},
+  };
+  for (int i = 0; i < 8; ++i) {
+    std::string bad = good;
+    bad[i] = static_cast<char>(bad[i] ^ 0x20);
+    cases.push_back({"header word differs", bad, -2});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(PathOf("H.DB"), c.bytes);
+    EXPECT_EQ(qv::OpenDatabase(PathOf("H.DB")), c.result == 0);
+    EXPECT_EQ(qv::openResult, c.result);
+    EXPECT_EQ(qv::CurrentReader.file != nullptr, c.result == 0);
+    if (c.result == 0) {
+      EXPECT_EQ(qv::ReadPosition(), static_cast<int64_t>(c.bytes.find('\x1A') + 6));
+    }
+    qv::CloseReader();
+  }
+}
+
+TEST_F(HeaderTest, NoNameMissingFileAndFolder) {
+  EXPECT_FALSE(qv::OpenDatabase(""));
+  EXPECT_EQ(qv::openResult, 1);
+  EXPECT_FALSE(qv::OpenDatabase(PathOf("MISSING.DB")));
+  EXPECT_EQ(qv::openResult, 2);
+  EXPECT_FALSE(qv::OpenDatabase(dir_.path()));
+  EXPECT_EQ(qv::openResult, 5);
+  EXPECT_EQ(qv::CurrentReader.file, nullptr);
+  EXPECT_FALSE(qv::CreateDatabase(""));
+  EXPECT_EQ(qv::openResult, 1);
+  EXPECT_FALSE(qv::CreateDatabase(PathOf("NO\\SUCH\\DIR.DB")));
+  EXPECT_EQ(qv::openResult, 3);
+  EXPECT_EQ(qv::CurrentWriter.file, nullptr);
+}
+
+// Without a byte below 0x20 the header scan runs off the end of a short
+// file (the end-of-file error, raised from the open) but stops at offset
+// 254 in a long one (not a database file).
+TEST_F(HeaderTest, NoControlByteAfterHeaderWord) {
+  std::string shortFile = "QUORVANE" + std::string(100, 'A');
+  WriteFile(PathOf("S.DB"), shortFile);
+  EXPECT_EQ(RffMessage([&] { qv::OpenDatabase(PathOf("S.DB")); }), "Unexpected EOF at byte 107");
+  EXPECT_EQ(qv::CurrentReader.file, nullptr);
+
+  WriteFile(PathOf("L.DB"), "QUORVANE" + std::string(247, 'A'));
+  EXPECT_FALSE(qv::OpenDatabase(PathOf("L.DB")));
+  EXPECT_EQ(qv::openResult, -2);
+}
+
+TEST_F(HeaderTest, TitleReadAndPositionKept) {
+  OpenBytes(Header("ZIP") + Bytes({0x11, 0x22}) + kTrailer);
+  EXPECT_EQ(qv::ReadPosition(), 20);
+  EXPECT_EQ(qv::GetByte(), 0x11);
+  EXPECT_EQ(qv::ReadTitle(), "ZIP");
+  EXPECT_EQ(qv::GetByte(), 0x22);
+  qv::CloseReader();
+
+  OpenBytes(Header() + kTrailer);
+  EXPECT_EQ(qv::ReadTitle(), "");
+}
+
+TEST_F(HeaderTest, HeaderValueKept) {
+  std::string bytes = "QUORVANE" + Bytes({0x0D, 0x0A, 0x1A, 0x03, 0x78, 0x56, 0x34, 0x12}) + kTrailer;
+  OpenBytes(bytes);
+  EXPECT_EQ(qv::CurrentReader.file->headerValue, 0x12345678u);
+  EXPECT_FALSE(qv::CurrentReader.file->scrambled);
+}
+
+TEST(ScrambleTable, IsItsOwnInverseAndMovesEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(qv::kScrambleTable[qv::kScrambleTable[b]], b);
+    EXPECT_NE(qv::kScrambleTable[b], b);
+  }
+}
+
+std::string Scrambled(std::string content) {
+  qv::ScrambleBytes(reinterpret_cast<uint8_t*>(content.data()), content.size());
+  return content;
+}
+
+class ScrambledTest : public DatabaseTest {};
+
+// Flags 0x02 (bit 0 clear) read the content through the table; 0x01 and
+// 0x03 read it as stored. The header itself is always stored plain.
+TEST_F(ScrambledTest, FlagsBitZeroDecides) {
+  std::string content = Bytes({0x01, 'K', 0x00, 0x06, 0x05, 0x00}) + kTrailer;
+  for (int flags : {0x01, 0x03, 0x02, 0x00}) {
+    SCOPED_TRACE(flags);
+    bool scrambled = (flags & 1) == 0;
+    OpenBytes(Header("ZIP", flags) + (scrambled ? Scrambled(content) : content));
+    EXPECT_EQ(qv::CurrentReader.file->scrambled, scrambled);
+    EXPECT_EQ(qv::ReadTitle(), "ZIP");
+    EXPECT_TRUE(qv::FindKey("K"));
+    qv::ExpectType(6, 0);
+    EXPECT_EQ(qv::GetNumber(), 5);
+    EXPECT_FALSE(qv::MoreItems());
+    qv::CloseReader();
+  }
+}
+
+// Every way bytes come in passes the table: refills, direct transfers, and
+// a title read after the buffer has moved on still sees the plain header.
+TEST_F(ScrambledTest, LargeFileThroughEveryPath) {
+  std::string content = Pattern(12000);
+  OpenBytes(Header("T", 0x02) + Scrambled(content));
+  std::string got(9000, '\0');
+  qv::GetBytes(got.data(), 9000);
+  EXPECT_EQ(got, content.substr(0, 9000));
+  EXPECT_EQ(qv::ReadTitle(), "T");
+  qv::SeekTo(18 + 11000);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[11000]));
+  qv::SeekTo(3);
+  EXPECT_EQ(qv::GetByte(), 'R');
+}
+
+class ReaderStreamTest : public DatabaseTest {};
+
+TEST_F(ReaderStreamTest, WordsAreLittleEndian) {
+  OpenContent(Bytes({0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFF}));
+  EXPECT_EQ(qv::GetWord(), 0x1234);
+  EXPECT_EQ(qv::GetLongWord(), 0x12345678u);
+  EXPECT_EQ(qv::GetByte(), 0xFF);
+}
+
+TEST_F(ReaderStreamTest, ReadingPastTheEndNamesTheLastByte) {
+  std::string bytes = Header() + Pattern(5000);
+  OpenBytes(bytes);
+  int64_t n = static_cast<int64_t>(bytes.size());
+  qv::SeekTo(n - 1);
+  qv::GetByte();
+  try {
+    qv::GetByte();
+    FAIL() << "no error";
+  } catch (const qv::EInvalidRFF& e) {
+    EXPECT_STREQ(e.what(), "Unexpected EOF at byte 5015");
+    EXPECT_STREQ(e.ClassName(), "EInvalidRFF");
+    EXPECT_EQ(e.Position(), n - 1);
+  }
+  EXPECT_EQ(RffMessage([&] { qv::SeekTo(n); }), "Unexpected EOF at byte 5015");
+  EXPECT_EQ(RffMessage([&] { qv::SeekTo(n + 100); }), "Unexpected EOF at byte 5115");
+}
+
+TEST_F(ReaderStreamTest, SeekInsideBufferDoesNotTouchTheFile) {
+  OpenContent(Pattern(10000));
+  qv::GetByte();
+  int64_t reads = Calls(HostCall::Read);
+  qv::SeekTo(2000);
+  qv::SeekTo(0);
+  qv::SeekTo(2047);
+  EXPECT_EQ(Calls(HostCall::Read), reads);
+  qv::GetByte();
+  EXPECT_EQ(Calls(HostCall::Read), reads);
+  qv::SeekTo(4000);
+  EXPECT_EQ(Calls(HostCall::Read), reads + 1);
+  EXPECT_EQ(qv::ReadPosition(), 4000);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(Pattern(10000)[4000 - 16]));
+}
+
+TEST_F(ReaderStreamTest, StepBackReturnsTheSameByte) {
+  std::string content = Pattern(3000);
+  OpenContent(content);
+  qv::SeekTo(2047);  // the last byte of the first buffer, then the refill
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[2031]));
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[2032]));
+  qv::StepBack();
+  EXPECT_EQ(qv::ReadPosition(), 2048);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[2032]));
+}
+
+// A remainder of 2048 bytes or more goes straight to the caller in one
+// read; a smaller one comes through the buffer.
+TEST_F(ReaderStreamTest, GetBytesDirectAndBuffered) {
+  std::string content = Pattern(20000);
+  OpenContent(content);
+  qv::GetByte();
+  int64_t reads = Calls(HostCall::Read);
+  std::string big(9000, '\0');
+  qv::GetBytes(big.data(), 9000);
+  EXPECT_EQ(big, content.substr(1, 9000));
+  EXPECT_EQ(Calls(HostCall::Read), reads + 1);
+  EXPECT_EQ(qv::ReadPosition(), 16 + 9001);
+  EXPECT_EQ(qv::CurrentReader.fill, 0);
+
+  std::string small(1500, '\0');
+  qv::GetBytes(small.data(), 1500);
+  EXPECT_EQ(small, content.substr(9001, 1500));
+  EXPECT_EQ(Calls(HostCall::Read), reads + 2);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[10501]));
+
+  // One byte left in the buffer, the 2048 after it read directly.
+  std::string exact(2049, '\0');
+  qv::SeekTo(16 + 14000);
+  qv::SeekTo(16 + 14000 + 2047);
+  reads = Calls(HostCall::Read);
+  qv::GetBytes(exact.data(), 2049);
+  EXPECT_EQ(exact, content.substr(16047, 2049));
+  EXPECT_EQ(Calls(HostCall::Read), reads + 1);
+  EXPECT_EQ(qv::CurrentReader.fill, 0);
+}
+
+TEST_F(ReaderStreamTest, GetBytesPastTheEnd) {
+  std::string content = Pattern(5000);
+  OpenContent(content);
+  std::vector<uint8_t> out(6000);
+  EXPECT_EQ(RffMessage([&] { qv::GetBytes(out.data(), 6000); }), "Unexpected EOF at byte 5015");
+  qv::SeekTo(16 + 4000);
+  EXPECT_EQ(RffMessage([&] { qv::GetBytes(out.data(), 1500); }), "Unexpected EOF at byte 5015");
+}
+
+TEST_F(ReaderStreamTest, ReadErrorNamesTheLastByteConsumed) {
+  OpenContent(Pattern(6000));
+  qv::HostFailCall(HostCall::Read, 1, EIO);
+  EXPECT_EQ(RffMessage([&] { qv::SeekTo(3000); }), "I/O error 1117 at byte 2999");
+}
+
+class WriterTest : public DatabaseTest {};
+
+TEST_F(WriterTest, EmptyDatabaseIsHeaderEndAndTrailer) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("E.DB")));
+  EXPECT_EQ(qv::openResult, 0);
+  EXPECT_EQ(qv::WrittenSize(), 16);
+  qv::CloseWriter();
+  EXPECT_EQ(qv::CurrentWriter.file, nullptr);
+  EXPECT_EQ(ReadFile(PathOf("E.DB")), Header() + Bytes({0x00}) + kTrailer);
+
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("T.DB")));
+  qv::WriteTitle("ZIP");
+  qv::CloseWriter();
+  std::string titled = ReadFile(PathOf("T.DB"));
+  EXPECT_EQ(titled, Header("ZIP") + Bytes({0x00}) + kTrailer);
+  EXPECT_EQ(titled.size(), 16u + 4 + 7);
+  ASSERT_TRUE(qv::OpenDatabase(PathOf("T.DB")));
+  EXPECT_EQ(qv::ReadTitle(), "ZIP");
+  EXPECT_FALSE(qv::FindKey("X"));
+  EXPECT_TRUE(qv::FindKey("END"));
+}
+
+TEST_F(WriterTest, TitleCutAndOnlyBeforeAnythingIsFlushed) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("A.DB")));
+  qv::WriteTitle(std::string(70, 'T'));
+  qv::CloseWriter();
+  ASSERT_TRUE(qv::OpenDatabase(PathOf("A.DB")));
+  EXPECT_EQ(qv::ReadTitle(), std::string(64, 'T'));
+  EXPECT_EQ(qv::ReadPosition(), 16 + 65);
+  qv::CloseReader();
+
+  std::string block = Pattern(3000);
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("B.DB")));
+  qv::PutBytes(block.data(), 3000);
+  qv::WriteTitle("LATE");
+  qv::CloseWriter();
+  EXPECT_EQ(ReadFile(PathOf("B.DB")), Header() + block + Bytes({0x00}) + kTrailer);
+
+  // A title that no longer fits in the buffer is dropped too.
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("C.DB")));
+  for (int i = 0; i < 2030; ++i) qv::PutByte(0x41);
+  qv::WriteTitle("ZIP");
+  EXPECT_EQ(qv::WrittenSize(), 16 + 2030);
+  qv::CloseWriter();
+  EXPECT_EQ(ReadFile(PathOf("C.DB")).substr(0, 16), Header());
+}
+
+// A control byte in a title would end the header scan early and make the
+// file unreadable, so the title ends before it.
+TEST_F(WriterTest, TitleEndsBeforeAControlByte) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("A.DB")));
+  qv::WriteTitle(std::string("AB\rCD", 5));
+  qv::CloseWriter();
+  EXPECT_EQ(ReadFile(PathOf("A.DB")), Header("AB") + Bytes({0x00}) + kTrailer);
+}
+
+TEST_F(WriterTest, BufferFlushesAtFullAndBlocksGoDirect) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("F.DB")));
+  int64_t writes = Calls(HostCall::Write);
+  for (int i = 0; i < 2048 - 16 - 1; ++i) qv::PutByte(0x55);
+  EXPECT_EQ(Calls(HostCall::Write), writes);
+  qv::PutByte(0x55);
+  EXPECT_EQ(Calls(HostCall::Write), writes + 1);
+  EXPECT_EQ(qv::CurrentWriter.flushed, 2048);
+  EXPECT_EQ(qv::CurrentWriter.fill, 0);
+
+  std::string block = Pattern(5000);
+  qv::PutByte(0x66);
+  qv::PutBytes(block.data(), 5000);
+  EXPECT_EQ(Calls(HostCall::Write), writes + 3);  // the one waiting byte, then the block itself
+  EXPECT_EQ(qv::WrittenSize(), 2048 + 1 + 5000);
+  qv::CloseWriter();
+  std::string file = ReadFile(PathOf("F.DB"));
+  EXPECT_EQ(file, Header() + std::string(2032, 0x55) + "\x66" + block + Bytes({0x00}) + kTrailer);
+}
+
+TEST_F(WriterTest, WriteErrorCountsTheFailedBytes) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("F.DB")));
+  std::string block = Pattern(5000);
+  qv::HostFailCall(HostCall::Write, 2, ENOSPC);
+  EXPECT_EQ(RffMessage([&] { qv::PutBytes(block.data(), 5000); }), "I/O error 112 at byte 5016");
+
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("G.DB")));
+  qv::HostFailCall(HostCall::Write, 1, EIO);
+  EXPECT_EQ(RffMessage([] { qv::CloseWriter(); }), "I/O error 1117 at byte 23");
+  EXPECT_EQ(qv::CurrentWriter.file, nullptr);
+}
+
+// CreateDatabase holds the file exclusively; a reader cannot share it.
+TEST_F(WriterTest, FileBeingWrittenCannotBeOpened) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("X.DB")));
+  EXPECT_FALSE(qv::OpenDatabase(PathOf("X.DB")));
+  EXPECT_EQ(qv::openResult, 32);
+  qv::CloseWriter();
+  EXPECT_TRUE(qv::OpenDatabase(PathOf("X.DB")));
+}
+
+class SavedStateTest : public DatabaseTest {};
+
+TEST_F(SavedStateTest, ReaderSetAsideComesBackWhereItWas) {
+  std::string a = Pattern(5000);
+  std::string b(3000, 'b');
+  WriteFile(PathOf("A.DB"), Header() + a);
+  WriteFile(PathOf("B.DB"), Header() + b);
+  ASSERT_TRUE(qv::OpenDatabase(PathOf("A.DB")));
+  qv::DatabaseFile* first = qv::CurrentReader.file.get();
+  qv::SeekTo(100);
+  ASSERT_TRUE(qv::OpenDatabase(PathOf("B.DB")));
+  EXPECT_EQ(qv::GetByte(), 'b');
+  int64_t reads = Calls(HostCall::Read);
+  ASSERT_TRUE(qv::SelectReader(first));
+  EXPECT_EQ(qv::ReadPosition(), 100);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(a[84]));
+  EXPECT_EQ(Calls(HostCall::Read), reads);
+  qv::CloseReader();
+  EXPECT_EQ(qv::CurrentReader.file, nullptr);
+  ASSERT_EQ(qv::CurrentReader.suspended.size(), 1u);
+  ASSERT_TRUE(qv::SelectReader(qv::CurrentReader.suspended[0].get()));
+  EXPECT_EQ(qv::GetByte(), 'b');
+  EXPECT_FALSE(qv::SelectReader(first));  // closed
+}
+
+TEST_F(SavedStateTest, WritersSetAsideKeepTheirBytes) {
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("A.DB")));
+  qv::DatabaseFile* first = qv::CurrentWriter.file.get();
+  qv::PutKeyType("A", 0, 6, 0);
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("B.DB")));
+  qv::PutKeyType("B", 0, 6, 0);
+  qv::PutNumber(2);
+  qv::CloseWriter();
+  ASSERT_TRUE(qv::SelectWriter(first));
+  qv::PutNumber(1);
+  qv::CloseWriter();
+  EXPECT_EQ(ReadFile(PathOf("A.DB")), Header() + Bytes({1, 'A', 0, 6, 1, 0}) + kTrailer);
+  EXPECT_EQ(ReadFile(PathOf("B.DB")), Header() + Bytes({1, 'B', 0, 6, 2, 0}) + kTrailer);
+}
+
+TEST_F(SavedStateTest, ClosingWithNothingOpenDoesNothing) {
+  qv::CloseReader();
+  qv::CloseWriter();
+  EXPECT_EQ(qv::CurrentReader.file, nullptr);
+  EXPECT_EQ(qv::CurrentWriter.file, nullptr);
+}
+
+}  // namespace
+}  // namespace qvtest
