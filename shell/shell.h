@@ -10,6 +10,7 @@
 //   error_report.h  the ways the program ends: exit codes, Halt, the error
 //                   report of an unhandled error, run-time errors
 //   typed_name.h    "/" read as "\" in names a person types
+//   log_file.h      the LOG/TO file opened by each work command, ListingLine
 //   banner.h        the banner line
 //
 // Contract: everything reaches the program through the line reader; every
@@ -23,5 +24,6 @@
 #include "shell/console.h"
 #include "shell/error_report.h"
 #include "shell/line_reader.h"
+#include "shell/log_file.h"
 #include "shell/run_state.h"
 #include "shell/typed_name.h"
