@@ -99,6 +99,15 @@ TEST_F(FileListTest, SystemFilesSelectedWhenNotExcluded) {
   EXPECT_EQ(Names(list.list), (std::vector<std::string>{"a.txt", "pipe"}));
   EXPECT_EQ(list.list->Next->Flags, kFlagSelected | kFlagHidden);
   EXPECT_EQ(spec.DirectoryNode, nullptr);  // the entries hold the node
+
+  // Appending: after the entries already there; read-only files flagged.
+  Touch("b.txt");
+  std::filesystem::permissions(dir_ / "b.txt", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  spec.Mask = "b.txt";
+  EXPECT_TRUE(ScanDirectory(list.list, spec, kListAppend));
+  EXPECT_EQ(Names(list.list), (std::vector<std::string>{"a.txt", "pipe", "b.txt"}));
+  EXPECT_EQ(list.list->Next->Next->Flags, kFlagSelected | kFlagReadOnly);
+  EXPECT_EQ(EntryFullName(list.list->Next->Next), root_ + "b.txt");
 }
 
 TEST_F(FileListTest, ExplicitNameMissingFolderAndUnreadableFolder) {
