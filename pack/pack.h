@@ -8,8 +8,10 @@
 //                    (full program only; qvzipx links none of it)
 //   volume_input.h   reading volumes: entries, data blocks, the next volume
 //   volume_names.h   drive index and name counting, shared by both
+//   ini_updates.h    setting entries written into the shared QV.INI
 #pragma once
 
+#include "pack/ini_updates.h"
 #include "pack/pack_layout.h"
 #include "pack/volume_input.h"
 #include "pack/volume_names.h"

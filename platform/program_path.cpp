@@ -15,11 +15,25 @@ std::string PlatformProgramDirOf(const std::string& hostExe) {
   return dir;
 }
 
-std::string PlatformProgramDir() {
+namespace {
+
+std::string HostExe() {
   char buffer[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return "";
-  return PlatformProgramDirOf(std::string(buffer, static_cast<size_t>(length)));
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::string PlatformProgramDir() {
+  std::string exe = HostExe();
+  return exe.empty() ? "" : PlatformProgramDirOf(exe);
+}
+
+std::string PlatformProgramFile() {
+  std::string exe = HostExe();
+  return exe.empty() ? "" : PlatformProgramPath(exe);
 }
 
 }  // namespace qv

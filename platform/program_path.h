@@ -10,5 +10,7 @@ namespace qv {
 std::string PlatformProgramDir();
 // The same for a given host file name of the program.
 std::string PlatformProgramDirOf(const std::string& hostExe);
+// The full name of the running program file ("\usr\bin\qvzip").
+std::string PlatformProgramFile();
 
 }  // namespace qv
