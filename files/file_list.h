@@ -74,6 +74,11 @@ struct FileEntry {
   uint8_t Flags = kFlagSelected;
   uint8_t NameLength = 0;
 
+  // The name lives in the same allocation: never copied or moved.
+  FileEntry() = default;
+  FileEntry(const FileEntry&) = delete;
+  FileEntry& operator=(const FileEntry&) = delete;
+
   // The bare name (a DirectoryNode: the directory path), stored right
   // after the record.
   std::string_view Name() const { return {NameChars(), NameLength}; }
