@@ -287,6 +287,93 @@ TEST_F(FsTest, WriteTimeLeavesAccessTime) {
   EXPECT_EQ(seconds, 981173106);
 }
 
+TEST_F(FsTest, FullDiskAndShortWrites) {
+  FsHandle h;
+  ASSERT_TRUE(FsOpen(h, "", "big.bin", 1));
+  std::string block(32000, 'b');
+  uint16_t written = 0;
+  HostFailCall(HostCall::Write, 1, ENOSPC);
+  EXPECT_FALSE(FsWrite(h, block.data(), 32000, written));
+  EXPECT_EQ(FsLastError, 112);
+  EXPECT_EQ(written, 0);
+  // The host takes part of the block and then nothing more.
+  hostCallState.table.write = [](int fd, const void* buffer, size_t count) -> int64_t {
+    return count == 32000 ? HostCallDefaults().write(fd, buffer, 20000) : 0;
+  };
+  EXPECT_FALSE(FsWrite(h, block.data(), 32000, written));
+  EXPECT_EQ(FsLastError, 101);
+  EXPECT_EQ(written, 20000);
+  HostCallsReset();
+  HostFailCall(HostCall::Fstat, 1, EIO);
+  EXPECT_EQ(FsSize(h), -1);
+  EXPECT_EQ(FsLastError, 1117);
+  EXPECT_EQ(FsSize(h), 20000);
+  HostFailCall(HostCall::Read, 1, EIO);
+  ASSERT_TRUE(FsSeek(h, 0));
+  char buffer[10];
+  uint16_t read = 5;
+  EXPECT_FALSE(FsRead(h, buffer, 10, read));
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(FsLastError, 1117);
+  EXPECT_TRUE(FsClose(h));
+  EXPECT_FALSE(FsClose(kFsInvalidHandle));
+  EXPECT_NE(FsLastError, 0);
+}
+
+TEST_F(FsTest, NotFoundWhenCreatingIsOne) {
+  // A host that answers "no such file" to a create, its folder being there.
+  FsHandle h;
+  HostFailCall(HostCall::Open, 1, ENOENT);
+  EXPECT_FALSE(FsOpen(h, "", "x.txt", 1));
+  EXPECT_EQ(FsLastError, 1);
+  HostFailCall(HostCall::Open, 1, ENOENT);
+  EXPECT_FALSE(FsOpen(h, "", "x.txt", 3));
+  EXPECT_EQ(FsLastError, 2);
+  TextFile text;
+  HostFailCall(HostCall::Open, 1, ENOENT);
+  EXPECT_FALSE(FsOpenText(text, "x.txt", 1));
+  EXPECT_EQ(FsLastError, 1);
+  ByteFile bytes;
+  HostFailCall(HostCall::Open, 1, ENOENT);
+  EXPECT_FALSE(FsOpenBinary(bytes, "x.txt", 1));
+  EXPECT_EQ(FsLastError, 1);
+  HostFailCall(HostCall::Open, 1, EROFS);
+  EXPECT_FALSE(FsOpenText(text, "x.txt", 7));
+  EXPECT_EQ(FsLastError, 19);
+}
+
+TEST_F(FsTest, FileWhereAFolderIsExpected) {
+  qvtest::WriteFile(Host("plain"), "");
+  EXPECT_FALSE(FsChangeDir("C:\\plain"));
+  EXPECT_EQ(FsLastError, 3);
+  EXPECT_FALSE(FsChangeDir("C:\\plain\\sub"));
+  EXPECT_EQ(FsLastError, 3);
+  EXPECT_FALSE(FsMakeDir("C:\\plain\\sub"));
+  EXPECT_EQ(FsLastError, 3);
+  EXPECT_EQ(FsGetAttributes("C:\\plain", "x"), -1);
+  EXPECT_EQ(FsLastError, 3);
+}
+
+TEST_F(FsTest, DriveKindsAndFreeSpace) {
+  qvtest::MakeDirs(Host("floppy"));
+  qvtest::WriteFile(Host("floppy/one"), std::string(600, 'x'));
+  ASSERT_TRUE(DrivesConfigure("C=" + dir_.path() + ";A=" + Host("floppy") + ",size=1457664"));
+  FsLastError = 55;
+  EXPECT_EQ(FsDriveKind('A'), 1);
+  EXPECT_EQ(FsDriveKind('C'), 2);
+  EXPECT_EQ(FsDriveKind('Q'), 0);
+  uint32_t spc = 0, bps = 0, free = 0, total = 0;
+  ASSERT_TRUE(FsFreeSpace('a', spc, bps, free, total));
+  EXPECT_EQ(spc * bps, 512u);
+  EXPECT_EQ(total, 2847u);
+  EXPECT_EQ(free, 2845u);
+  EXPECT_FALSE(FsFreeSpace('Q', spc, bps, free, total));
+  ASSERT_TRUE(FsFreeSpace('\\', spc, bps, free, total, "C:\\"));
+  EXPECT_GT(total, 0u);
+  EXPECT_NE(FsDriveKind('\\', "C:\\"), 0);
+  EXPECT_EQ(FsLastError, 55);  // none of these touch it
+}
+
 TEST(FsDosTimeTest, Values) {
   EXPECT_EQ(FsDosTime(0), 0);
   // 1980-01-01 00:00:00.
