@@ -92,6 +92,10 @@ int64_t FsSize(FsHandle handle) {
   return Done(PlatformFileSize(handle, size)) ? size : -1;
 }
 
+bool FsGetTimes(FsHandle handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime) {
+  return Done(PlatformGetFileTimes(handle, creationTime, lastAccessTime, lastWriteTime));
+}
+
 bool FsSetWriteTime(FsHandle handle, int64_t fileTime) {
   int32_t code = PlatformSetFileWriteTime(handle, fileTime);
   if (code != 0) FsLastError = code;

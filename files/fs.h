@@ -50,6 +50,7 @@ bool FsSeekEnd(FsHandle handle);
 bool FsTruncate(FsHandle handle);
 int64_t FsSize(FsHandle handle);  // -1 on failure
 bool FsSetWriteTime(FsHandle handle, int64_t fileTime);
+bool FsGetTimes(FsHandle handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime);
 
 bool FsErase(const std::string& directory, const std::string& name);
 bool FsRename(const std::string& directory, const std::string& name, const std::string& newDirectory,

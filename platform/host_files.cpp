@@ -187,6 +187,21 @@ int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
   return HostUtimensat(static_cast<int>(handle), nullptr, times, 0) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
+int32_t PlatformGetFileTimes(int64_t handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime) {
+  creationTime = lastAccessTime = lastWriteTime = 0;
+  if (handle < 0) return 6;
+  struct stat st;
+  if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
+  lastWriteTime = PlatformFileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  lastAccessTime = PlatformFileTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+  creationTime = lastWriteTime;
+  struct statx sx;
+  if (::statx(static_cast<int>(handle), "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    creationTime = PlatformFileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+  }
+  return 0;
+}
+
 int32_t PlatformDeleteFile(const std::string& path) {
   HostPath host;
   int32_t code = PlatformResolvePath(path, host);

@@ -43,6 +43,8 @@ int32_t PlatformFileSize(int64_t handle, int64_t& size);
 int32_t PlatformTruncateFile(int64_t handle);
 // Only the last-write time changes; the access time is left alone.
 int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime);
+// Creation (birth, else last-write), last-access and last-write times.
+int32_t PlatformGetFileTimes(int64_t handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime);
 
 int32_t PlatformDeleteFile(const std::string& path);
 // No target is replaced (80); a change of case only is allowed.

@@ -1,6 +1,8 @@
 // qvzip: the full console program and its keywords.
 #include <cstdint>
 
+#include "pack/pack_files.h"
+#include "pack/version_stamp.h"
 #include "shell/command_loop.h"
 #include "shell/error_report.h"
 #include "shell/run_state.h"
@@ -8,13 +10,15 @@
 namespace {
 
 // The work commands; each takes its arguments from the line itself.
-void PackCommand() {}
-void ZipCommand() { qv::ChangeToProgramDir(); }
-void StoreCommand() {}
+void PackCommand() { qv::PackFiles(qv::Run.packMethod); }
+void ZipCommand() {
+  qv::ChangeToProgramDir();
+  qv::PackFiles(qv::Run.packMethod);
+}
+void StoreCommand() { qv::PackFiles(qv::kMethodStored); }
 void UnpackCommand() {}
 void UnzipCommand() { qv::ChangeToProgramDirLogged(); }
 void CatCommand() {}
-void VersionCommand() {}
 
 const qv::Keyword kKeywords[] = {
     {"X", qv::OptionX},
@@ -32,7 +36,7 @@ const qv::Keyword kKeywords[] = {
     {"RELATIVE", qv::OptionRelative},
     {"SIZE", qv::OptionSize},
     {"ATLEAST", qv::OptionAtLeast},
-    {"VERSION", VersionCommand},
+    {"VERSION", qv::ReadVersion},
     {"INI", qv::OptionIni},
     {"HELP", qv::OptionHelp},
     {"UNPACK", UnpackCommand},

@@ -49,7 +49,9 @@ void ResetRunState();
 // atLeastSize 8192, the NEW/PROMPT/MD/RELATIVE/INI flags off, no version.
 void SetInitialRunState();
 
-// The three work areas of the LZW codec, kept for the whole run.
-void AllocateLzwWorkAreas();
+// The three work areas of the LZW codec, kept for the whole run. The
+// parameter keeps this apart from the codec's own AllocateLzwWorkAreas(),
+// so that a source may see both declarations.
+void AllocateLzwWorkAreas(RunState& run = Run);
 
 }  // namespace qv

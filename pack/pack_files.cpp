@@ -1,0 +1,318 @@
+#include "pack/pack_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/lzw_compress.h"
+#include "codec/lzw_work_areas.h"
+#include "codec/zhandle.h"
+#include "config/error_text.h"
+#include "config/path_utils.h"
+#include "database/database.h"
+#include "files/file_list.h"
+#include "files/file_spec.h"
+#include "files/listing_format.h"
+#include "files/wildcards.h"
+#include "pack/version_stamp.h"
+#include "pack/volume_output.h"
+#include "shell/console.h"
+#include "shell/error_report.h"
+#include "shell/line_reader.h"
+#include "shell/log_file.h"
+#include "shell/run_state.h"
+
+namespace qv {
+
+PackRun packRun;
+
+void ResetPackRun() {
+  FreeFileList(packRun.fileList);
+  if (ByteIsOpen(packRun.input)) ByteClose(packRun.input);
+  std::unique_ptr<LzwWorkAreas> areas = std::move(packRun.lzwAreas);
+  packRun = PackRun{};
+  packRun.lzwAreas = std::move(areas);
+}
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+           return fold(x) == fold(y);
+         });
+}
+
+// Remembers the volume being written, so that neither it nor an earlier
+// volume of this run is packed into the pack file.
+void NoteVolume() {
+  if (!packRun.outputOpened || Run.packFileName.empty()) return;
+  std::string full = PathFull(Run.packFileName);
+  for (const std::string& volume : packRun.volumes)
+    if (SameName(volume, full)) return;
+  packRun.volumes.push_back(full);
+}
+
+bool IsPackFile(const std::string& fullName) {
+  if (!Run.packFileName.empty() && SameName(fullName, PathFull(Run.packFileName))) return true;
+  for (const std::string& volume : packRun.volumes)
+    if (SameName(fullName, volume)) return true;
+  return false;
+}
+
+// Turns the spec into the file list and reports what it did not find.
+void GatherFiles() {
+  PackRun& pack = packRun;
+  FileSpec spec;
+  spec.Mask = pack.spec;
+  SplitFileSpec(spec, false);
+  if (Run.debugMode) {
+    ConsoleWriteLine("Filespec=" + spec.Mask + " mask=" + spec.MaskList + " path=" + spec.Directory);
+  }
+  const int result = BuildFileList(pack.fileList, spec, kListKeepDetails | kListReport);
+  if (result == 0) {
+    if (IsWildSpec(pack.spec) || pack.spec[0] == '^') {
+      WriteMessage("No files matching " + pack.spec);
+    } else {
+      WriteMessage("File " + pack.spec + " not found");
+    }
+    pack.errorsFound = true;
+  } else if (result == 1) {
+    WriteMessage("Some files not found");
+    pack.errorsFound = true;
+  }
+}
+
+// The first volume, made when the first file is about to be written.
+bool EnsureOutput() {
+  PackRun& pack = packRun;
+  if (pack.outputOpened) return true;
+  pack.outputOk = CreateVolume();
+  pack.outputOpened = pack.outputOk;
+  if (!pack.outputOk && !pack.createFailed) {
+    pack.createFailed = true;
+    // The volume layer has said why when the name is another program's
+    // file; otherwise nobody has, and "No files found" would mislead.
+    if (openResult != kOpenNotPackFile) WriteMessage(ErrorText(openResult, Run.packFileName));
+  }
+  NoteVolume();
+  return pack.outputOk;
+}
+
+// Hands compressed bytes to the block writer a block at a time, as
+// PutCodecByte would one by one.
+void PutCodecBytes(const uint8_t* data, uint32_t count) {
+  VolumeOutput& out = volumeOutput;
+  while (count > 0) {
+    const uint32_t take = std::min(count, kDataBlockSize - out.blockCount);
+    std::memcpy(out.block.data() + out.blockCount, data, take);
+    out.blockCount += take;
+    data += take;
+    count -= take;
+    if (out.blockCount == kDataBlockSize) WriteDataBlock(out.block.data(), kDataBlockSize);
+  }
+}
+
+void PackStoredData() {
+  while (packRun.outputOk && ReadBlock() > 0) WriteDataBlock(packRun.inputBlock.data(), packRun.inputCount);
+}
+
+void PackDeflatedData(const std::string& fullName) {
+  ZHandle* stream = nullptr;
+  int32_t status = DeflateOpen(
+      stream,
+      [](ZHandle& handle) {
+        PutCodecBytes(handle.buffer, static_cast<uint32_t>(handle.count));
+        return 0;
+      },
+      Z_DEFAULT_COMPRESSION, 0);
+  if (status == 0) {
+    while (ReadBlock() > 0) {
+      status = DeflateWrite(stream, packRun.inputBlock.data(), packRun.inputCount);
+      if (status != 0) break;
+    }
+    if (status == 0) {
+      DeflateClose(stream);
+    } else {
+      const std::string message = ZMessage(*stream);
+      if (!message.empty()) {
+        ConsoleWriteLine(message);
+      } else if (status == kZCallbackFailed) {
+        ConsoleWriteLine(ErrorText(stream->callbackResult, fullName));
+      }
+      DeflateClose(stream);
+    }
+  }
+  if (status != 0) ConsoleWriteLine("Error " + std::to_string(status) + " on file " + Run.packFileName);
+  FlushCodecBlock();
+}
+
+void PackLzwData() {
+  PackRun& pack = packRun;
+  if (!pack.lzwAreas) pack.lzwAreas = std::make_unique<LzwWorkAreas>();
+  LzwCompressor lzw;
+  lzw.areas = pack.lzwAreas.get();
+  lzw.putByte = [](uint8_t byte) { PutCodecByte(byte); };
+  if (Run.debugMode) lzw.debugLine = [](const std::string& line) { ConsoleWriteLine(line); };
+  LzwStart(lzw);
+  while (ReadBlock() > 0) LzwPutBytes(lzw, pack.inputBlock.data(), pack.inputCount);
+  LzwFinish(lzw);
+  FlushCodecBlock();
+}
+
+void PackOrdinaryFile(FileEntry& entry, const std::string& fullName) {
+  PackRun& pack = packRun;
+  if (!FsOpenBinary(pack.input, fullName, 0)) {
+    LogWriteLine(ErrorText(FsLastError, fullName));
+    return;
+  }
+  // The file may have changed since the scan: the entry describes it as it
+  // is read now, and no more than that is read.
+  EntryDetails& details = entry.Details() ? *entry.Details() : AttachDetails(&entry);
+  const int64_t sizeNow = ByteSize(pack.input);
+  if (sizeNow >= 0) details.Size = static_cast<uint64_t>(sizeNow);
+  pack.inputLeft = details.Size;
+  const uint32_t size = static_cast<uint32_t>(details.Size);
+
+  openResult = kOpenOk;
+  if (!EnsureOutput()) {
+    ByteClose(pack.input);
+    return;
+  }
+  ++pack.filesPacked;
+  LogWriteLine("Packing " + FormatEntryLine(&entry, kPackFields));
+
+  volumeOutput.currentFile = &entry;
+  if (FileMovesWhole(size)) {
+    MoveFileToNextVolume(entry);
+  } else {
+    WriteEntryHeader(false, entry);
+  }
+  volumeOutput.blockCount = 0;
+
+  switch (Run.activeMethod) {
+    case kMethodStored: PackStoredData(); break;
+    case kMethodDeflate: PackDeflatedData(fullName); break;
+    default: PackLzwData(); break;
+  }
+  PutEnd();  // end of the data
+  PutEnd();  // end of the entry
+  volumeOutput.currentFile = nullptr;
+  ByteClose(pack.input);
+  NoteVolume();
+}
+
+void PackIniFile(const std::string& fullName) {
+  PackRun& pack = packRun;
+  TextFile ini;
+  if (!FsOpenText(ini, fullName, 0)) {
+    WriteMessage(ErrorText(FsLastError, fullName));
+    return;
+  }
+  if (!EnsureOutput()) {
+    TextClose(ini);
+    return;
+  }
+  Run.endOfInput = false;
+  Reader.lineSource = 0;
+  ++pack.filesPacked;
+  packLayout.iniSection = kIniSection;
+  std::string key, value;
+  while (!Run.endOfInput) {
+    if (ReadNextSetting(ini, key, value)) WriteSettingEntry(key, value);
+  }
+  TextClose(ini);
+}
+
+void HandleEntry(FileEntry& entry) {
+  const std::string fullName = EntryFullName(&entry);
+  if (IsPackFile(fullName)) {
+    if (Run.debugMode) ConsoleWriteLine("Ignoring ZIP file " + std::string(entry.Name()));
+    return;
+  }
+  if (!packRun.outputOk) return;
+  packLayout.segmentCounter = 1;
+  if (Run.iniUpdates && PathExtUpper(fullName) == "INI") {
+    PackIniFile(fullName);
+  } else {
+    PackOrdinaryFile(entry, fullName);
+  }
+}
+
+void FinishPack() {
+  PackRun& pack = packRun;
+  if (pack.outputOpened) {
+    if (Run.debugMode) ConsoleWriteLine("Closing output");
+    CloseWriter();
+    if (Run.versionNumber > 0) {
+      FsHandle handle = kFsInvalidHandle;
+      if (FsOpen(handle, "", Run.packFileName, 2)) {
+        StampVersion(handle, Run.versionNumber);
+        FsClose(handle);
+      }
+    }
+    if (!Run.logOpen) WriteMessage(std::to_string(pack.filesPacked) + " files processed");
+  } else if (!pack.errorsFound && !pack.createFailed) {
+    WriteMessage("No files found");
+  }
+  if (pack.errorsFound) ConsoleAsk("Errors found: press return to continue: ");
+}
+
+void RunPack() {
+  PackRun& pack = packRun;
+  while (pack.fileList != nullptr || pack.moreSpecs) {
+    if (pack.fileList == nullptr) {
+      pack.moreSpecs = Run.promptForMore;
+      if (pack.spec.empty()) {
+        pack.spec = ConsoleAskName("File spec for files to be packed: ");
+        pack.moreSpecs = !pack.spec.empty();
+        pack.outputOk = true;
+      }
+      if (!pack.spec.empty()) GatherFiles();
+    }
+    if (pack.fileList != nullptr) {
+      HandleEntry(*pack.fileList);
+      RemoveFirstEntry(pack.fileList);
+    }
+    pack.spec.clear();
+  }
+  FinishPack();
+}
+
+}  // namespace
+
+uint32_t ReadBlock() {
+  PackRun& pack = packRun;
+  const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kInputBlockSize, pack.inputLeft));
+  uint32_t got = 0;
+  const int32_t code = want > 0 ? ByteRead(pack.input, pack.inputBlock.data(), want, got) : 0;
+  if (code != 0) {
+    ConsoleWriteLine("I/O error " + std::to_string(code) + " on input file");
+    ByteClose(pack.input);
+    Halt(code);
+  }
+  pack.inputLeft -= got;
+  pack.inputCount = got;
+  return got;
+}
+
+void PackFiles(int32_t method) {
+  OpenLog();
+  Run.activeMethod = method;
+  ResetPackRun();
+  PackRun& pack = packRun;
+  pack.spec = ReadName();
+  Run.packFileName = ReadName();
+  PrepareFirstVolume();
+  pack.moreSpecs = true;
+  pack.outputOk = true;
+  try {
+    RunPack();
+  } catch (...) {
+    // The program is ending: let go of the input file and the list.
+    volumeOutput.currentFile = nullptr;
+    ResetPackRun();
+    throw;
+  }
+}
+
+}  // namespace qv
