@@ -9,9 +9,11 @@
 //   volume_input.h   reading volumes: entries, data blocks, the next volume
 //   volume_names.h   drive index and name counting, shared by both
 //   ini_updates.h    setting entries written into the shared QV.INI
+//   unpack.h         UNPACK, UNZIP and CAT: entries matched, written, listed
 #pragma once
 
 #include "pack/ini_updates.h"
 #include "pack/pack_layout.h"
+#include "pack/unpack.h"
 #include "pack/volume_input.h"
 #include "pack/volume_names.h"

@@ -1,0 +1,122 @@
+// One file entry of UNPACK and CAT, from its listing line to its stamp.
+#include "codec/lzw_expand.h"
+#include "config/error_text.h"
+#include "config/path_utils.h"
+#include "database/database.h"
+#include "files/listing_format.h"
+#include "files/wildcards.h"
+#include "pack/unpack.h"
+#include "pack/volume_input.h"
+#include "shell/console.h"
+#include "shell/log_file.h"
+#include "shell/run_state.h"
+
+namespace qv {
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Writing there would truncate the pack file being read.
+bool NamesPackFile(const std::string& name) {
+  const std::string& pack = Run.packFileName;
+  if (!pack.empty() && name.find(pack) != std::string::npos) return true;
+  return SameIgnoringCase(PathFull(name), PathFull(pack));
+}
+
+// Asks about an existing file under NEW; true when it may be written.
+bool MayOverwrite(const std::string& name) {
+  if (!Run.queryOverwrite || !FsExists(name)) return true;
+  return AskYesNo("File " + name + " exists. OK to overwrite?");
+}
+
+// Decides whether the entry's data is written: 0 when the output file has
+// been created, otherwise the entry is passed over.
+int32_t OpenOutput() {
+  UnpackRun& u = unpackRun;
+  const VolumeInput& in = volumeInput;
+  if (u.listing) return 1;
+  if (in.segment != 1) {
+    WriteMessage("*** " + Run.packFileName + " contains ZIP file segment " + std::to_string(in.segment) +
+                 " of file " + in.keyName);
+    return 1;
+  }
+  if (!IsPlainKey(in.keyName)) {
+    LogWriteLine("*** " + in.keyName + " is not a file name - skipped");
+    return 1;
+  }
+  u.outputName = OutputNameFor(in.keyName, in.header.path, u.outputSpec);
+  if (NamesPackFile(u.outputName)) {
+    u.outputName = ConsoleAskName("file has same name as ZIP file - give another name: ");
+  }
+  if (!MayOverwrite(u.outputName)) {
+    LogWriteLine("skipping " + u.outputName);
+    return 1;
+  }
+  if (Run.makeFolders) {
+    const std::string folder = PathDirOf(u.outputName);
+    if (!folder.empty()) FsMakePath(folder);
+  }
+  if (!FsOpenBinary(u.output, u.outputName, 1)) LogWriteLine(ErrorText(FsLastError, u.outputName));
+  return FsLastError;
+}
+
+// Size check, time and attributes of a file just written; it is closed.
+void FinishOutput() {
+  UnpackRun& u = unpackRun;
+  const EntryHeader& header = volumeInput.header;
+  if (u.bytesWritten != header.size) {
+    ShowInfo("*** File size recorded as " + std::to_string(header.size) + " but file is " +
+             std::to_string(u.bytesWritten) + " bytes. Press return ");
+    if (Run.endOfInput) u.wild = false;
+  }
+  if (Run.debugMode) ConsoleWriteLine(header.path + " " + FormatFileTime(header.fileTime));
+  FsSetWriteTime(u.output.handle, header.fileTime);
+  ByteClose(u.output);
+  FsSetAttributes("", u.outputName, static_cast<uint16_t>(header.attributes & 0xFFFF));
+}
+
+}  // namespace
+
+bool IsPlainKey(const std::string& key) {
+  if (PathTrim(key).empty() || key == "." || key == "..") return false;
+  return key.find_first_of("\\/:") == std::string::npos && key.find("..") == std::string::npos;
+}
+
+std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
+  const size_t marker = outputSpec.find("\\\\");
+  if (marker == std::string::npos) return TargetName(key, outputSpec);
+  const std::string head = outputSpec.substr(0, marker);
+  const std::string tail = outputSpec.substr(marker + 2);
+  const std::string destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kMaxLine);
+  return TargetName(key, destination);
+}
+
+void UnpackFileEntry() {
+  UnpackRun& u = unpackRun;
+  const VolumeInput& in = volumeInput;
+  ++u.foundForSpec;
+  ++u.filesFound;
+  std::string prefix;
+  if (u.listing) prefix = in.segment == 1 ? "  " : std::to_string(in.segment) + " ";
+  LogWriteLine(prefix + ListingLine(in.header.size, in.header.fileTime, in.header.path));
+  u.bytesWritten = 0;
+  u.skipEntry = OpenOutput();
+  if (u.skipEntry == 0) {
+    LogWriteLine("Creating file " + u.outputName);
+    ExpandEntryData();
+    FinishOutput();
+  }
+  SkipItems();
+}
+
+}  // namespace qv
