@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "pack/pack_files.h"
+#include "pack/unpack.h"
 #include "pack/version_stamp.h"
 #include "shell/command_loop.h"
 #include "shell/error_report.h"
@@ -16,9 +17,12 @@ void ZipCommand() {
   qv::PackFiles(qv::Run.packMethod);
 }
 void StoreCommand() { qv::PackFiles(qv::kMethodStored); }
-void UnpackCommand() {}
-void UnzipCommand() { qv::ChangeToProgramDirLogged(); }
-void CatCommand() {}
+void UnpackCommand() { qv::Unpack(false); }
+void UnzipCommand() {
+  qv::ChangeToProgramDirLogged();
+  qv::Unpack(false);
+}
+void CatCommand() { qv::Unpack(true); }
 
 const qv::Keyword kKeywords[] = {
     {"X", qv::OptionX},

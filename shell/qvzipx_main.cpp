@@ -1,6 +1,7 @@
 // qvzipx: the extract-only program and its keywords.
 #include <cstdint>
 
+#include "pack/unpack.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
@@ -8,9 +9,12 @@
 
 namespace {
 
-void UnpackCommand() {}
-void UnzipCommand() { qv::ChangeToProgramDirLogged(); }
-void CatCommand() {}
+void UnpackCommand() { qv::Unpack(false); }
+void UnzipCommand() {
+  qv::ChangeToProgramDirLogged();
+  qv::Unpack(false);
+}
+void CatCommand() { qv::Unpack(true); }
 
 const qv::Keyword kKeywords[] = {
     {"X", qv::OptionX},       {"NEW", qv::OptionNew},   {"PROMPT", qv::OptionPrompt}, {"MD", qv::OptionMd},
