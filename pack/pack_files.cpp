@@ -90,9 +90,10 @@ bool EnsureOutput() {
   pack.outputOpened = pack.outputOk;
   if (!pack.outputOk && !pack.createFailed) {
     pack.createFailed = true;
-    // The volume layer has said why when the name is another program's
-    // file; otherwise nobody has, and "No files found" would mislead.
-    if (openResult != kOpenNotPackFile) WriteMessage(ErrorText(openResult, Run.packFileName));
+    // A full drive or another program's file has been reported by the
+    // volume layer; a name that cannot be created by nobody, and "No files
+    // found" would mislead.
+    if (openResult > 0 && !Run.packFileName.empty()) WriteMessage(ErrorText(openResult, Run.packFileName));
   }
   NoteVolume();
   return pack.outputOk;
@@ -151,7 +152,11 @@ void PackLzwData() {
   if (!pack.lzwAreas) pack.lzwAreas = std::make_unique<LzwWorkAreas>();
   LzwCompressor lzw;
   lzw.areas = pack.lzwAreas.get();
-  lzw.putByte = [](uint8_t byte) { PutCodecByte(byte); };
+  VolumeOutput& out = volumeOutput;
+  lzw.sink.data = out.block.data();
+  lzw.sink.count = &out.blockCount;
+  lzw.sink.size = kDataBlockSize;
+  lzw.sink.write = [] { WriteDataBlock(volumeOutput.block.data(), volumeOutput.blockCount); };
   if (Run.debugMode) lzw.debugLine = [](const std::string& line) { ConsoleWriteLine(line); };
   LzwStart(lzw);
   while (ReadBlock() > 0) LzwPutBytes(lzw, pack.inputBlock.data(), pack.inputCount);
