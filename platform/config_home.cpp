@@ -22,12 +22,16 @@ std::string PlatformConfigHome() {
   std::string value;
   if (PlatformGetEnv("QVZIP_HOME", value) && !value.empty()) return WithoutTrailingSlashes(value);
   if (PlatformGetEnv("XDG_CONFIG_HOME", value) && !value.empty() && value[0] == '/') {
-    return WithoutTrailingSlashes(value) + "/quorvane";
+    value = WithoutTrailingSlashes(value);
+    value.append("/quorvane");
+    return value;
   }
   std::string home;
-  if (!PlatformGetEnv("HOME", home) || home.empty()) home = "/";
+  if (!PlatformGetEnv("HOME", home)) home.clear();
   home = WithoutTrailingSlashes(home);
-  return (home == "/" ? "" : home) + "/.config/quorvane";
+  if (home == "/") home.clear();  // the root's own slash would double
+  home.append("/.config/quorvane");
+  return home;
 }
 
 bool PlatformMakeConfigHome() {

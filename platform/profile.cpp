@@ -122,9 +122,11 @@ std::string PlatformPrivateProfileRead(const std::string& section, const std::st
   if (hostPath.empty() || !LoadIni(hostPath, lines)) return defaultValue;
   KeyPlace place = FindKey(lines, section, key);
   if (place.keyLine < 0) return defaultValue;
-  std::string value = Parse(lines[static_cast<size_t>(place.keyLine)].text).value;
+  ParsedLine parsed = Parse(lines[static_cast<size_t>(place.keyLine)].text);
+  std::string_view value = parsed.value;
+  // A pair of enclosing double quotes is not part of the value.
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-  return value;
+  return std::string(value);
 }
 
 bool PlatformPrivateProfileWrite(const std::string& section, const std::string& key,
