@@ -209,7 +209,8 @@ TEST_F(ItemTest, MalformedItems) {
       {"key item of type 16", Bytes({0x0C, 0x01, 'K', 0x00, 0x10, 0x00}), "Illegal item type"},
       {"runs off the end", Bytes({0x09, 0x10, 'a'}), "Unexpected EOF at byte 33"},
       {"block past the end", Bytes({0x0E, 0x80, 0x80, 0x01, 0x00}), "Unexpected EOF at byte 16403"},
-      // Regressions found by fuzzing.
+      // Inputs that would step back for ever, loop on an element without
+      // bytes (found by the fuzzer with its check removed) or exhaust the stack.
       {"negative block length", Bytes({0x0E, 0x85, 0x00, 0x00}), "Number out of range"},
       {"list of elements without bytes", Bytes({0xC1, 0x05, 0x00}), "Illegal item type"},
       {"typed items nested without end", std::string(100000, '\x0F'), "Items nested too deep"},
