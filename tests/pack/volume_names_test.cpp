@@ -1,7 +1,7 @@
 // Counting volume names up.
 #include <gtest/gtest.h>
 
-#include "pack/volume_output.h"
+#include "pack/volume_names.h"
 
 namespace qv {
 namespace {
@@ -27,6 +27,17 @@ TEST(IncrementName, CountsFromTheLastCharacter) {
     EXPECT_EQ(IncrementName(name), c.ok) << c.name;
     EXPECT_EQ(name, c.next) << c.name;
   }
+}
+
+TEST(DriveIndex, FromTheFullPath) {
+  EXPECT_EQ(DriveIndex("A:\\PACK.QVZ"), 0);
+  EXPECT_EQ(DriveIndex("b:pack.qvz"), 1);
+  EXPECT_EQ(DriveIndex("D:\\X\\..\\PACK.QVZ"), 3);
+  EXPECT_EQ(DriveIndex("\\data\\pack.qvz"), 27);  // letterless: "\\"
+  EXPECT_EQ(DriveIndex("pack.qvz"), 27);            // the current directory's
+  EXPECT_TRUE(IsDisketteDrive(0));
+  EXPECT_TRUE(IsDisketteDrive(1));
+  EXPECT_FALSE(IsDisketteDrive(27));
 }
 
 }  // namespace
