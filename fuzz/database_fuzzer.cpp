@@ -70,19 +70,10 @@ void ReadKeyItems(int64_t start) {
   }
 }
 
-struct InputFile {
-  std::string path = InputPath();
-  ~InputFile() {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const InputFile input;
-  const std::string& path = input.path;
+  static const std::string path = InputPath();
   {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -104,5 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::CloseReader();
   });
   qv::ResetDatabaseState();
+  // libFuzzer ends without running destructors: nothing is left behind.
+  std::error_code error;
+  std::filesystem::remove(path, error);
   return 0;
 }
