@@ -14,14 +14,22 @@ uint32_t NextRandom(uint32_t& seed) {
   return seed;
 }
 
-void Emit(LzwCompressor& lzw, int32_t code) {
+inline void PutByte(CodecBlockSink& sink, uint8_t byte) {
+  sink.data[(*sink.count)++] = byte;
+  if (*sink.count >= sink.size) {
+    sink.write();
+    *sink.count = 0;
+  }
+}
+
+inline void Emit(LzwCompressor& lzw, int32_t code) {
   const int32_t k = lzw.widthExcess;
   int32_t p = lzw.pendingBits;
-  lzw.putByte(static_cast<uint8_t>((lzw.pendingCode << (8 - p)) + (code >> (k + p))));
+  PutByte(lzw.sink, static_cast<uint8_t>((lzw.pendingCode << (8 - p)) + (code >> (k + p))));
   p += k;
   if (p >= 8) {
     p -= 8;
-    lzw.putByte(static_cast<uint8_t>(code >> p));
+    PutByte(lzw.sink, static_cast<uint8_t>(code >> p));
   }
   lzw.pendingBits = p;
   lzw.pendingCode = code;
@@ -56,27 +64,17 @@ void ChangeWidth(LzwCompressor& lzw) {
   if (lzw.limit > kLzwCodeLimit) lzw.limit = kLzwCodeLimit;
 }
 
-inline void Put(LzwCompressor& lzw, int32_t* parent, int32_t* code, int32_t* last, uint8_t c) {
-  lzw.accumulator = static_cast<uint16_t>(lzw.accumulator + c + lzw.salts[lzw.accumulator & 0xFF]);
-  int32_t slot = lzw.accumulator % kLzwSlots;
-  for (;;) {
-    if (parent[slot] == kFreeSlot) {
-      parent[slot] = lzw.currentSlot;
-      code[slot] = lzw.nextCode;
-      last[slot] = c;
-      Emit(lzw, code[lzw.currentSlot]);
-      if (++lzw.nextCode >= lzw.limit) ChangeWidth(lzw);
-      lzw.accumulator = static_cast<uint16_t>(c + lzw.salts[0]);
-      lzw.currentSlot = lzw.accumulator % kLzwSlots;
-      return;
-    }
-    if (last[slot] == c && parent[slot] == lzw.currentSlot) {
-      lzw.currentSlot = slot;
-      return;
-    }
-    slot += kProbeStep;
-    if (slot >= kLzwSlots) slot -= kLzwSlots;
-  }
+// A string that is not in the table yet ends: it gets the slot found free,
+// the pending string's code goes out, and c starts the next string.
+__attribute__((noinline)) void AddString(LzwCompressor& lzw, int32_t slot, uint8_t c) {
+  LzwWorkAreas& a = *lzw.areas;
+  a.first[slot] = lzw.currentSlot;
+  a.second[slot] = lzw.nextCode;
+  a.third[slot] = c;
+  Emit(lzw, a.second[lzw.currentSlot]);
+  if (++lzw.nextCode >= lzw.limit) ChangeWidth(lzw);
+  lzw.accumulator = static_cast<uint16_t>(c + lzw.salts[0]);
+  lzw.currentSlot = lzw.accumulator % kLzwSlots;
 }
 
 }  // namespace
@@ -90,17 +88,38 @@ void LzwStart(LzwCompressor& lzw) {
   Emit(lzw, kLzwClearCode);
 }
 
-void LzwPut(LzwCompressor& lzw, uint8_t byte) {
-  LzwWorkAreas& a = *lzw.areas;
-  Put(lzw, a.first.data(), a.second.data(), a.third.data(), byte);
-}
+void LzwPut(LzwCompressor& lzw, uint8_t byte) { LzwPutBytes(lzw, &byte, 1); }
 
 void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
-  LzwWorkAreas& a = *lzw.areas;
-  int32_t* parent = a.first.data();
-  int32_t* code = a.second.data();
-  int32_t* last = a.third.data();
-  for (size_t i = 0; i < n; ++i) Put(lzw, parent, code, last, data[i]);
+  const int32_t* parent = lzw.areas->first.data();
+  const int32_t* last = lzw.areas->third.data();
+  const uint16_t* salts = lzw.salts;
+  // The hot state lives in locals between the strings that end.
+  uint32_t accumulator = lzw.accumulator;
+  int32_t current = lzw.currentSlot;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = data[i];
+    accumulator = (accumulator + c + salts[accumulator & 0xFF]) & 0xFFFF;
+    int32_t slot = static_cast<int32_t>(accumulator % kLzwSlots);
+    for (;;) {
+      const int32_t p = parent[slot];
+      if (p == current && last[slot] == c) {
+        current = slot;
+        break;
+      }
+      if (p == kFreeSlot) {
+        lzw.currentSlot = current;
+        AddString(lzw, slot, c);
+        accumulator = lzw.accumulator;
+        current = lzw.currentSlot;
+        break;
+      }
+      slot += kProbeStep;
+      if (slot >= kLzwSlots) slot -= kLzwSlots;
+    }
+  }
+  lzw.accumulator = static_cast<uint16_t>(accumulator);
+  lzw.currentSlot = current;
 }
 
 void LzwFinish(LzwCompressor& lzw) {
@@ -109,8 +128,9 @@ void LzwFinish(LzwCompressor& lzw) {
     if (++lzw.nextCode >= lzw.limit) ChangeWidth(lzw);
   }
   Emit(lzw, kLzwEndCode);
-  if (lzw.pendingBits > 0) lzw.putByte(static_cast<uint8_t>(lzw.pendingCode << (8 - lzw.pendingBits)));
-  if (lzw.lastBlock) lzw.lastBlock();
+  if (lzw.pendingBits > 0) PutByte(lzw.sink, static_cast<uint8_t>(lzw.pendingCode << (8 - lzw.pendingBits)));
+  if (*lzw.sink.count > 0) lzw.sink.write();
+  *lzw.sink.count = 0;
 }
 
 }  // namespace qv

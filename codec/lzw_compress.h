@@ -1,6 +1,6 @@
 // The LZW compressor: 9- to 12-bit codes packed most significant bit first,
 // strings found by hashing into the 5000 slots of the shared work areas.
-// It writes bytes to a sink and knows nothing of blocks or volumes.
+// It writes bytes into a caller's block buffer and knows nothing of volumes.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,21 @@
 
 namespace qv {
 
+// Where compressed bytes go: the packer's block buffer. Each byte is stored
+// at data[*count]; when *count reaches size, write() hands the block on and
+// the count starts again at 0. LzwFinish calls write() once more for a
+// partly filled block.
+struct CodecBlockSink {
+  uint8_t* data = nullptr;
+  uint32_t* count = nullptr;
+  uint32_t size = 0;
+  std::function<void()> write;
+};
+
 struct LzwCompressor {
   // Bound by the caller before LzwStart.
   LzwWorkAreas* areas = nullptr;
-  std::function<void(uint8_t)> putByte;            // each output byte, in order
-  std::function<void()> lastBlock;                 // end of LzwFinish (may be empty)
+  CodecBlockSink sink;
   std::function<void(const std::string&)> debugLine;  // empty unless DEBUG is on
 
   // Working state, set by LzwStart.
@@ -36,7 +46,7 @@ void LzwStart(LzwCompressor& lzw);
 void LzwPut(LzwCompressor& lzw, uint8_t byte);
 // The same as LzwPut for each of n bytes.
 void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n);
-// The pending string, the end code, the padding bits, then lastBlock().
+// The pending string, the end code, the padding bits, and the last block.
 void LzwFinish(LzwCompressor& lzw);
 
 }  // namespace qv

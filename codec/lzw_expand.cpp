@@ -1,5 +1,8 @@
 #include "codec/lzw_expand.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qv {
 
 namespace {
@@ -57,100 +60,193 @@ bool FetchPiece(LzwExpander& lzw) {
   return true;
 }
 
-// Takes width bits, fetching no byte beyond those the code needs; false
-// when the data ran out before the code was complete.
-bool ReadCode(LzwExpander& lzw, int32_t& code) {
-  while (lzw.bitsLeft < lzw.width) {
-    if (lzw.inputIndex >= lzw.inputFill && !FetchPiece(lzw)) return false;
-    lzw.bitBuffer = (lzw.bitBuffer << 8) | lzw.input[lzw.inputIndex++];
-    lzw.bitsLeft += 8;
-  }
-  lzw.bitsLeft -= lzw.width;
-  code = static_cast<int32_t>((lzw.bitBuffer >> lzw.bitsLeft) & static_cast<uint32_t>(lzw.mask));
-  lzw.bitBuffer &= (1u << lzw.bitsLeft) - 1;
-  return true;
-}
-
-inline void PutByte(LzwExpander& lzw, uint8_t byte) {
-  if (lzw.outputCount == kLzwBlockSize) FlushOutput(lzw);
-  lzw.output[lzw.outputCount++] = byte;
-}
-
-// Writes the string of code and returns its first byte, or -1 when code
-// has no string. Every code is checked before it indexes the table.
-int32_t PutString(LzwExpander& lzw, int32_t code) {
-  LzwWorkAreas& a = *lzw.areas;
-  int32_t* stack = a.first.data();
-  const int32_t* prefixOf = a.second.data();
-  const int32_t* byteOf = a.third.data();
-  int32_t depth = 0;
-  for (int32_t c = code; c <= kHighestCode; c = prefixOf[c]) {
-    if (c < 0 || depth == kStackDepth) return -1;
-    stack[depth++] = c;
-  }
-  if (depth == 0) return -1;
-  const int32_t first = byteOf[stack[depth - 1]];
-  if (lzw.outputCount + static_cast<uint32_t>(depth) <= kLzwBlockSize) {
-    uint8_t* out = lzw.output + lzw.outputCount;
-    lzw.outputCount += static_cast<uint32_t>(depth);
-    while (depth > 0) *out++ = static_cast<uint8_t>(byteOf[stack[--depth]]);
-  } else {
-    while (depth > 0) PutByte(lzw, static_cast<uint8_t>(byteOf[stack[--depth]]));
-  }
-  return first;
-}
-
-// Widens the codes when the next one no longer fits.
-bool Widen(LzwExpander& lzw) {
-  if (lzw.mask - lzw.widthOffset < lzw.nextCode) {
-    ++lzw.width;
-    lzw.mask = 2 * lzw.mask + 1;
-    if (lzw.mask > kStackDepth) return Fail(lzw, kTooLargeCode);
-  }
-  return true;
-}
-
-void Assign(LzwExpander& lzw, int32_t prefix, int32_t byte) {
-  lzw.areas->second[lzw.nextCode] = prefix;
-  lzw.areas->third[lzw.nextCode] = byte;
-}
-
-// False on a failure; stops quietly at the end code or when the data runs out.
+// Expands codes until the end code, the end of the data or a failure
+// (false). The hot state is kept in locals, which nothing else can see, and
+// handed back to the record around every call that may use it.
 bool ExpandCodes(LzwExpander& lzw) {
-  const int32_t* prefixOf = lzw.areas->second.data();
-  while (lzw.more) {
+  const int32_t* const prefixOf = lzw.areas->second.data();
+  const int32_t* const byteOf = lzw.areas->third.data();
+  int32_t* const prefixTable = lzw.areas->second.data();
+  int32_t* const byteTable = lzw.areas->third.data();
+  // The first work area is the stack on which a string is gathered, last
+  // byte first, ending at stackEnd.
+  uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(lzw.areas->first.data()) + kStackDepth;
+  const uint8_t* const input = lzw.input;
+  uint8_t* const output = lzw.output;
+
+  uint32_t bits = lzw.bitBuffer;     // unused input bits, the low bitsLeft of them
+  int32_t bitsLeft = lzw.bitsLeft;
+  uint32_t index = lzw.inputIndex;   // next unused byte of input
+  uint32_t fill = lzw.inputFill;     // bytes in input
+  uint32_t outCount = lzw.outputCount;
+  int32_t width = lzw.width;
+  int32_t mask = lzw.mask;
+  int32_t next = lzw.nextCode;       // last code assigned
+  int32_t prev = lzw.previousCode;   // 4095 before the first code
+  int32_t widenAt = mask - lzw.widthOffset;  // the width grows when next passes it
+  bool more = lzw.more;
+
+  auto save = [&] {
+    lzw.bitBuffer = bits;
+    lzw.bitsLeft = bitsLeft;
+    lzw.inputIndex = index;
+    lzw.inputFill = fill;
+    lzw.outputCount = outCount;
+    lzw.width = width;
+    lzw.mask = mask;
+    lzw.nextCode = next;
+    lzw.previousCode = prev;
+    lzw.more = more;
+  };
+  auto load = [&] {
+    bits = lzw.bitBuffer;
+    bitsLeft = lzw.bitsLeft;
+    index = lzw.inputIndex;
+    fill = lzw.inputFill;
+    outCount = lzw.outputCount;
+    width = lzw.width;
+    mask = lzw.mask;
+    widenAt = mask - lzw.widthOffset;
+    next = lzw.nextCode;
+    prev = lzw.previousCode;
+    more = lzw.more;
+  };
+  auto fail = [&](const char* message) {
+    save();
+    return Fail(lzw, message);
+  };
+
+  // Takes width bits, fetching no byte beyond those the code needs; false
+  // when the data ran out before the code was complete.
+  auto readCode = [&](int32_t& code) {
+    if (bitsLeft < width) {
+      if (fill - index >= 2) {
+        // Two bytes always complete a code of at most 12 bits.
+        bits = (bits << 8) | input[index++];
+        bitsLeft += 8;
+        if (bitsLeft < width) {
+          bits = (bits << 8) | input[index++];
+          bitsLeft += 8;
+        }
+      } else {
+        while (bitsLeft < width) {
+          if (index >= fill) {
+            save();
+            const bool got = FetchPiece(lzw);
+            load();
+            if (!got) return false;
+          }
+          bits = (bits << 8) | input[index++];
+          bitsLeft += 8;
+        }
+      }
+    }
+    bitsLeft -= width;
+    code = static_cast<int32_t>((bits >> bitsLeft) & static_cast<uint32_t>(mask));
+    bits &= (1u << bitsLeft) - 1;
+    return true;
+  };
+
+  auto flush = [&] {
+    save();
+    FlushOutput(lzw);
+    load();
+  };
+
+  auto putByte = [&](uint8_t byte) {
+    if (outCount == kLzwBlockSize) flush();
+    output[outCount++] = byte;
+  };
+
+  // Writes the string of code and returns its first byte, or -1 when code
+  // has no string. Prefixes are always smaller than their codes (assign
+  // sees to it), so a chain has at most 4095 links and the stack cannot
+  // overflow; a chain that meets a code without a string leaves the loop
+  // as a huge unsigned value and is refused.
+  auto putString = [&](int32_t code) -> int32_t {
+    uint8_t* top = stackEnd;
+    uint32_t c = static_cast<uint32_t>(code);
+    while (c <= static_cast<uint32_t>(kHighestCode)) {
+      *--top = static_cast<uint8_t>(byteOf[c]);
+      c = static_cast<uint32_t>(prefixOf[c]);
+    }
+    if (c != static_cast<uint32_t>(kSingleByte)) return -1;
+    const int32_t first = *top;
+    uint32_t n = static_cast<uint32_t>(stackEnd - top);
+    if (n <= 16 && kLzwBlockSize - outCount >= 16) {
+      // Short strings, the most of them, as two fixed moves: the bytes read
+      // past the string's end lie in the same work area, and those written
+      // past it are overwritten by the next string.
+      std::memcpy(output + outCount, top, 8);
+      std::memcpy(output + outCount + 8, top + 8, 8);
+      outCount += n;
+      return first;
+    }
+    while (n > 0) {
+      if (outCount == kLzwBlockSize) flush();
+      const uint32_t m = std::min(n, kLzwBlockSize - outCount);
+      std::memcpy(output + outCount, top, m);
+      outCount += m;
+      top += m;
+      n -= m;
+    }
+    return first;
+  };
+
+  // Counts the code about to be assigned; the width grows when it no
+  // longer fits.
+  auto countCode = [&] {
+    if (++next > widenAt) {
+      ++width;
+      mask = 2 * mask + 1;
+      widenAt = mask - lzw.widthOffset;
+      if (mask > kStackDepth) return false;
+    }
+    return true;
+  };
+
+  while (more) {
     int32_t code;
-    if (!ReadCode(lzw, code)) break;
+    if (!readCode(code)) break;
     const int32_t prefix = prefixOf[code];  // code <= mask <= 4095
     if (prefix >= 0) {
-      const int32_t first = PutString(lzw, code);
-      if (first < 0 || lzw.previousCode > kHighestCode) return Fail(lzw, kIllegalCode);
-      ++lzw.nextCode;
-      if (!Widen(lzw)) return false;
-      Assign(lzw, lzw.previousCode, first);
+      const int32_t first = putString(code);
+      if (first < 0 || prev > kHighestCode) return fail(kIllegalCode);
+      if (!countCode()) return fail(kTooLargeCode);
+      // Keeps every chain strictly falling (see putString).
+      if (prev >= next) return fail(kIllegalCode);
+      prefixTable[next] = prev;
+      byteTable[next] = first;
     } else if (prefix == kUnassigned) {
       // The string that repeats itself: the previous string and its own first byte.
-      const int32_t first = PutString(lzw, lzw.previousCode);
-      if (first < 0) return Fail(lzw, kIllegalCode);
-      PutByte(lzw, static_cast<uint8_t>(first));
-      ++lzw.nextCode;
-      if (code > lzw.nextCode) return Fail(lzw, kIllegalCode);
-      if (!Widen(lzw)) return false;
-      Assign(lzw, lzw.previousCode, first);
+      const int32_t first = putString(prev);
+      if (first < 0) return fail(kIllegalCode);
+      putByte(static_cast<uint8_t>(first));
+      if (code > next + 1) {
+        ++next;
+        return fail(kIllegalCode);
+      }
+      if (!countCode()) return fail(kTooLargeCode);
+      if (prev >= next) return fail(kIllegalCode);
+      prefixTable[next] = prev;
+      byteTable[next] = first;
     } else if (code == kLzwClearCode) {
+      save();
       ResetTable(lzw);
-      if (!ReadCode(lzw, code)) break;
+      load();
+      if (!readCode(code)) break;
       if (code == kLzwEndCode) {
-        lzw.more = false;
+        more = false;
       } else {
-        if (code > 255) return Fail(lzw, kIllegalCode);
-        PutByte(lzw, static_cast<uint8_t>(code));
+        if (code > 255) return fail(kIllegalCode);
+        putByte(static_cast<uint8_t>(code));
       }
     } else {
-      lzw.more = false;
+      more = false;
     }
-    lzw.previousCode = code;
+    prev = code;
   }
+  save();
   return true;
 }
 

@@ -23,9 +23,29 @@ TEST_F(LzwCompressTest, SmallInputsGiveTheKnownBytes) {
       {{0x41}, {0x80, 0x10, 0x60, 0x20}},     // 256, 65, 257
   };
   for (const Case& c : cases) {
-    int lastBlocks = 0;
-    EXPECT_EQ(lzwtest::Compress(*areas, c.input, nullptr, &lastBlocks), c.expected);
-    EXPECT_EQ(lastBlocks, 1);
+    std::vector<uint32_t> writes;
+    EXPECT_EQ(lzwtest::Compress(*areas, c.input, nullptr, &writes), c.expected);
+    EXPECT_EQ(writes, std::vector<uint32_t>{static_cast<uint32_t>(c.expected.size())});
+  }
+}
+
+// Full blocks while compressing, the rest as the last block, none empty.
+TEST_F(LzwCompressTest, OutputFillsTheBlockBuffer) {
+  const Bytes data = lzwtest::RandomBytes(30000, 3);
+  const Bytes expected = lzwtest::RefEncode(data, 2);
+  for (uint32_t size : {8192u, 5u, 1u}) {
+    lzwtest::BlockBuffer buffer(size);
+    qv::LzwCompressor lzw;
+    lzw.areas = areas.get();
+    lzw.sink = buffer.Sink();
+    qv::LzwStart(lzw);
+    qv::LzwPutBytes(lzw, data.data(), data.size());
+    qv::LzwFinish(lzw);
+    EXPECT_EQ(buffer.out, expected);
+    EXPECT_EQ(buffer.count, 0u);
+    ASSERT_FALSE(buffer.writes.empty());
+    for (size_t i = 0; i + 1 < buffer.writes.size(); ++i) ASSERT_EQ(buffer.writes[i], size);
+    EXPECT_EQ(buffer.writes.back(), (expected.size() - 1) % size + 1);
   }
 }
 
@@ -70,17 +90,16 @@ TEST_F(LzwCompressTest, MatchesTheDictionaryEncoder) {
 TEST_F(LzwCompressTest, PutBytesEqualsBytewisePutAndEachFileStartsAfresh) {
   const Bytes data = lzwtest::TextLike(30000, 7);
   const Bytes expected = lzwtest::Compress(*areas, data);
-  Bytes out;
   qv::LzwCompressor lzw;
   lzw.areas = areas.get();
-  lzw.putByte = [&](uint8_t b) { out.push_back(b); };
   for (int file = 0; file < 2; ++file) {
-    out.clear();
+    lzwtest::BlockBuffer buffer;
+    lzw.sink = buffer.Sink();
     qv::LzwStart(lzw);
     qv::LzwPutBytes(lzw, data.data(), 1000);
     qv::LzwPutBytes(lzw, data.data() + 1000, data.size() - 1000);
     qv::LzwFinish(lzw);
-    EXPECT_EQ(out, expected);
+    EXPECT_EQ(buffer.out, expected);
   }
 }
 

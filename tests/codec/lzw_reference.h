@@ -238,19 +238,34 @@ inline Bytes TextLike(size_t n, uint32_t seed) {
   return b;
 }
 
+// The packer's block buffer: blocks are collected as they are written.
+struct BlockBuffer {
+  std::vector<uint8_t> block;
+  uint32_t count = 0;
+  Bytes out;
+  std::vector<uint32_t> writes;  // the size of each block written
+  explicit BlockBuffer(uint32_t size = 8192) : block(size) {}
+  qv::CodecBlockSink Sink() {
+    return {block.data(), &count, static_cast<uint32_t>(block.size()), [this] {
+              out.insert(out.end(), block.begin(), block.begin() + count);
+              writes.push_back(count);
+            }};
+  }
+};
+
 // Compresses with the program's compressor.
 inline Bytes Compress(qv::LzwWorkAreas& areas, const Bytes& data,
-                      std::vector<std::string>* debug = nullptr, int* lastBlockCalls = nullptr) {
-  Bytes out;
+                      std::vector<std::string>* debug = nullptr, std::vector<uint32_t>* writes = nullptr) {
+  BlockBuffer buffer;
   qv::LzwCompressor lzw;
   lzw.areas = &areas;
-  lzw.putByte = [&](uint8_t b) { out.push_back(b); };
-  if (lastBlockCalls) lzw.lastBlock = [&] { ++*lastBlockCalls; };
+  lzw.sink = buffer.Sink();
   if (debug) lzw.debugLine = [&](const std::string& s) { debug->push_back(s); };
   qv::LzwStart(lzw);
   for (uint8_t b : data) qv::LzwPut(lzw, b);
   qv::LzwFinish(lzw);
-  return out;
+  if (writes) *writes = buffer.writes;
+  return buffer.out;
 }
 
 // An entry's data as the volume reader hands it out: blocks of at most 8192
