@@ -7,6 +7,7 @@
 #include "shell/command_loop.h"
 #include "shell/error_report.h"
 #include "shell/run_state.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -58,10 +59,10 @@ const qv::CommandSet kCommands{kKeywords, kHelpLines};
 int main(int argc, char** argv) {
   return qv::RunGuarded([&] {
     qv::StartProgram(argc, argv);
-    qv::SetInitialRunState();
-    qv::AllocateLzwWorkAreas();
-    qv::BeginRun();
-    qv::CommandLoop(kCommands);
+    qv::TakeProgramArguments(argc, argv);
+    qv::StartUp();
+    qv::ExpandMacros();
+    if (!qv::FirstArgumentRule()) qv::CommandLoop(kCommands);
     qv::EndRun();
   });
 }

@@ -1,11 +1,14 @@
 // qvzipx: the extract-only program and its keywords.
 #include <cstdint>
+#include <string>
 
 #include "pack/unpack.h"
+#include "platform/message_box.h"
 #include "shell/command_loop.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
 #include "shell/run_state.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -26,17 +29,31 @@ const uint8_t kHelpLines[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 24, 25};
 
 const qv::CommandSet kCommands{kKeywords, kHelpLines};
 
+// A windowed program has no console until it first writes to it; then one
+// is made and the standard output bound to it. On this host the standard
+// output already is the console, so binding it is all there is to do.
+void OpenConsoleWindow() { qv::Console.output = nullptr; }
+
+// Without a console the error report is read from a box.
+void ShowErrorBox(const std::string& report) {
+  std::string text = report;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  qv::PlatformMessageBox("Error", text, qv::BoxButtons::Ok);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qv::Console.programName = "qvzipx";
   qv::Console.messageTarget = qv::WriteMessageAsBox;
+  qv::ErrorReport.target = ShowErrorBox;
+  qv::Startup.consoleOpenHook = OpenConsoleWindow;
   return qv::RunGuarded([&] {
     qv::StartProgram(argc, argv);
-    qv::SetInitialRunState();
-    qv::AllocateLzwWorkAreas();
-    qv::BeginRun();
-    qv::CommandLoop(kCommands);
+    qv::TakeProgramArguments(argc, argv);
+    qv::StartUp();
+    qv::ExpandMacros();
+    if (!qv::FirstArgumentRule()) qv::CommandLoop(kCommands);
     qv::EndRun();
   });
 }
