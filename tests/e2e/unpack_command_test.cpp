@@ -1,0 +1,171 @@
+// qvzip and qvzipx running UNPACK, UNZIP and CAT: output and exit codes,
+// logs, the program's own folder, a missing volume, damaged packs and a
+// method the run does not accept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvtest::RunResult;
+
+class UnpackCommandTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+                const std::string& cwd = "") {
+    qvtest::RunOptions options;
+    options.cwd = cwd.empty() ? dir_.path() : cwd;
+    options.input = input;
+    options.inputFromDevNull = input.empty();
+    return qvtest::RunProgram(program, args, options);
+  }
+  RunResult Qvzip(const std::vector<std::string>& args, const std::string& input = "", const std::string& cwd = "") {
+    return Run(qvtest::BuildDir() + "/qvzip", args, input, cwd);
+  }
+  RunResult Qvzipx(const std::vector<std::string>& args, const std::string& cwd = "") {
+    return Run(qvtest::BuildDir() + "/qvzipx", args, "", cwd);
+  }
+
+  // DATA.QVZ of src/A.TXT and src/B.TXT, packed by qvzip with the method keywords.
+  void PackData(const std::vector<std::string>& method = {"PACK"}) {
+    qvtest::MakeDirs(dir_ / "src");
+    qvtest::WriteFile(dir_ / "src/a.txt", "alpha\n");
+    qvtest::WriteFile(dir_ / "src/b.txt", std::string(30000, 'b'));
+    std::vector<std::string> args = method;
+    args.push_back("src/*.*");
+    args.push_back("DATA.QVZ");
+    RunResult r = Qvzip(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+
+  std::string Read(const std::string& name) { return qvtest::ReadFile(dir_ / name); }
+
+  qvtest::TempDir dir_;
+};
+
+TEST_F(UnpackCommandTest, UnpackWithoutFurtherArgumentsWritesEveryFileHere) {
+  PackData();
+  qvtest::MakeDirs(dir_ / "out");
+  RunResult r = Qvzip({"UNPACK", "../DATA.QVZ"}, "", dir_ / "out");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Creating file A.TXT\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 14), "2 files found\n") << r.out;
+  EXPECT_EQ(Read("out/A.TXT"), "alpha\n");
+  EXPECT_EQ(Read("out/B.TXT"), std::string(30000, 'b'));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(UnpackCommandTest, LogAndToTakeTheLinesAndTheCountLineIsLeftOut) {
+  PackData();
+  qvtest::MakeDirs(dir_ / "out");
+  RunResult r = Qvzip({"TO", "run.log", "UNPACK", "DATA.QVZ", "*.TXT", "out/", "CAT", "DATA.QVZ"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  // TO makes the log afresh for each work command: CAT's lines remain.
+  std::string log = Read("run.log");
+  EXPECT_NE(log.find("Unzipping "), std::string::npos) << log;
+  EXPECT_NE(log.find("  \\"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Creating file"), std::string::npos) << log;
+  EXPECT_EQ(log.find("files found"), std::string::npos) << log;
+
+  // LOG of an existing file appends: both commands' lines remain.
+  qvtest::WriteFile(dir_ / "run2.log", "earlier\n");
+  r = Qvzip({"LOG", "run2.log", "UNPACK", "DATA.QVZ", "*.TXT", "out/", "CAT", "DATA.QVZ"});
+  log = Read("run2.log");
+  EXPECT_EQ(log.rfind("earlier\n", 0), 0u) << log;
+  EXPECT_NE(log.find("Creating file out\\A.TXT\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  \\"), std::string::npos) << log;
+}
+
+TEST_F(UnpackCommandTest, UnzipWritesNextToTheProgram) {
+  PackData();
+  const fs::path bin = dir_.path() + "/bin";
+  fs::create_directories(bin);
+  fs::copy_file(qvtest::BuildDir() + "/qvzip", bin / "qvzip");
+  RunResult r = Run((bin / "qvzip").string(), {"UNZIP", dir_ / "DATA.QVZ", "A.TXT"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(qvtest::ReadFile((bin / "A.TXT").string()), "alpha\n");
+  EXPECT_FALSE(fs::exists(dir_ / "A.TXT"));
+}
+
+TEST_F(UnpackCommandTest, TheExtractOnlyProgramShowsItsMessagesAsBoxes) {
+  PackData({"LZW", "PACK"});
+  qvtest::MakeDirs(dir_ / "out");
+  RunResult r = Qvzipx({"UNPACK", "../DATA.QVZ", "*.*", "", "UNPACK", "../DATA.QVZ", "NONE"}, dir_ / "out");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("out/B.TXT"), std::string(30000, 'b'));
+  EXPECT_NE(r.out.find("Creating file B.TXT\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "BOX 2 files found | \nBOX Failed to find file NONE. | \n");
+}
+
+TEST_F(UnpackCommandTest, AMissingNextVolumeEndsTheRunWith199) {
+  PackData({"SIZE", "20", "STORE"});
+  ASSERT_TRUE(fs::exists(dir_ / "DATA.QWA"));
+  fs::remove(dir_ / "DATA.QWA");
+  qvtest::MakeDirs(dir_ / "out");
+  RunResult r = Qvzip({"UNPACK", "DATA.QVZ", "*.*", "out/"});
+  EXPECT_EQ(r.exitCode, 199) << r.out << r.err;
+  EXPECT_NE(r.out.find("Name of next ZIP file: "), std::string::npos) << r.out;
+}
+
+TEST_F(UnpackCommandTest, ThePackFileItselfIsNeverWrittenOver) {
+  PackData();
+  qvtest::MakeDirs(dir_ / "old");
+  fs::copy_file(dir_ / "DATA.QVZ", dir_ / "old/DATA.QVZ");
+  RunResult r = Qvzip({"PACK", "old/*.*", "NEW.QVZ"});
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  fs::rename(dir_ / "NEW.QVZ", dir_ / "DATA.QVZ");
+  const std::string pack = Read("DATA.QVZ");
+  r = Qvzip({"UNPACK", "DATA.QVZ"}, "COPY.QVZ\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("file has same name as ZIP file - give another name: Creating file COPY.QVZ\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Read("DATA.QVZ"), pack);
+  EXPECT_EQ(Read("COPY.QVZ"), Read("old/DATA.QVZ"));
+}
+
+TEST_F(UnpackCommandTest, DamagedOrTruncatedPacksEndTheRunWithTheErrorReport) {
+  PackData({"LZW", "PACK"});
+  std::string pack = Read("DATA.QVZ");
+  const size_t data = pack.find("\xCE", pack.find("a.txt"));  // the first entry's data list
+  ASSERT_NE(data, std::string::npos);
+  std::string damaged = pack;
+  damaged[data + 2] = 0;  // the first code is no clear code
+  qvtest::WriteFile(dir_ / "BAD.QVZ", damaged);
+  RunResult r = Qvzip({"UNPACK", "BAD.QVZ"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.substr(0, 39), "Exception EInvalidRFF in module qvzip a") << r.err;
+  EXPECT_NE(r.err.find("\nIllegal code\n"), std::string::npos) << r.err;
+
+  qvtest::WriteFile(dir_ / "CUT.QVZ", pack.substr(0, pack.size() / 2));
+  r = Qvzip({"UNPACK", "CUT.QVZ"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
+}
+
+TEST_F(UnpackCommandTest, AMethodAboveTheAcceptedOneEndsTheRunWith224) {
+  PackData();
+  RunResult r = Qvzip({"LZW", "UNPACK", "DATA.QVZ"});
+  EXPECT_EQ(r.exitCode, 224);
+  EXPECT_NE(r.out.find("Database version is 3 but this program handles only version 2"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.rfind("Runtime error 224 at ", 0), 0u) << r.err;
+}
+
+TEST_F(UnpackCommandTest, CatListsASplitPacksSecondVolumeWithTheSegmentNumber) {
+  PackData({"SIZE", "20", "STORE"});
+  RunResult r = Qvzip({"CAT", "DATA.QWA"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string b = "\\src\\b.txt ";
+  ASSERT_GT(r.out.size(), 2u);
+  EXPECT_EQ(r.out.substr(0, 2), "2 ") << r.out;
+  EXPECT_NE(r.out.find(b), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 30000\n1 files found\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
