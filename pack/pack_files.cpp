@@ -14,6 +14,7 @@
 #include "files/listing_format.h"
 #include "files/wildcards.h"
 #include "pack/version_stamp.h"
+#include "pack/volume_names.h"
 #include "pack/volume_output.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
@@ -24,6 +25,13 @@
 namespace qv {
 
 PackRun packRun;
+
+namespace {
+
+// Volumes of one run counted up by name are looked for no further.
+constexpr size_t kMaxCountedVolumes = 10000;
+
+}  // namespace
 
 void ResetPackRun() {
   FreeFileList(packRun.fileList);
@@ -42,14 +50,26 @@ bool SameName(const std::string& a, const std::string& b) {
          });
 }
 
-// Remembers the volume being written, so that neither it nor an earlier
-// volume of this run is packed into the pack file.
-void NoteVolume() {
-  if (!packRun.outputOpened || Run.packFileName.empty()) return;
-  std::string full = PathFull(Run.packFileName);
+void AddVolume(const std::string& name) {
+  const std::string full = PathFull(name);
   for (const std::string& volume : packRun.volumes)
     if (SameName(volume, full)) return;
   packRun.volumes.push_back(full);
+}
+
+// Remembers the volumes written so far, so that none of them is packed
+// into the pack file: the names counted up from the last one noted to the
+// one being written.
+void NoteVolume() {
+  PackRun& pack = packRun;
+  if (!pack.outputOpened || Run.packFileName.empty()) return;
+  if (!pack.lastVolume.empty() && pack.lastVolume != Run.packFileName) {
+    std::string name = pack.lastVolume;
+    for (size_t step = 0; step < kMaxCountedVolumes && IncrementName(name) && name != Run.packFileName; ++step)
+      AddVolume(name);
+  }
+  AddVolume(Run.packFileName);
+  pack.lastVolume = Run.packFileName;
 }
 
 bool IsPackFile(const std::string& fullName) {
@@ -88,7 +108,7 @@ bool EnsureOutput() {
   if (pack.outputOpened) return true;
   pack.outputOk = CreateVolume();
   pack.outputOpened = pack.outputOk;
-  if (!pack.outputOk && !pack.createFailed) {
+  if (!pack.outputOk) {
     pack.createFailed = true;
     // A full drive or another program's file has been reported by the
     // volume layer; a name that cannot be created by nobody, and "No files

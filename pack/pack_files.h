@@ -35,6 +35,7 @@ struct PackRun {
   bool createFailed = false;       // the first volume could not be made (already reported)
   int32_t filesPacked = 0;         // entries started, INI files included
   std::vector<std::string> volumes;  // full paths of the volumes written so far
+  std::string lastVolume;            // the last one noted, named as packFileName
   ByteFile input;                  // the file being packed
   uint64_t inputLeft = 0;          // bytes of it still to read
   std::array<uint8_t, kInputBlockSize> inputBlock{};

@@ -282,6 +282,22 @@ TEST_F(PackFilesTest, PackingTwiceSkipsThePackFileAndGivesTheSameBytes) {
   EXPECT_EQ(ReadBack("OUT.QVZ"), (std::vector<std::string>{"A.TXT", "B.DAT"}));
 }
 
+TEST_F(PackFilesTest, NoVolumeOfTheRunIsPackedIntoIt) {
+  File("BIG.BIN", Pattern(50000));
+  File("ZZZ.TXT", "last");
+  qv::Run.sizeLimit = 20 * 1024;
+  Pack("*.* OUT.QVZ", kMethodStored);
+  const std::vector<std::string> volumes = {"OUT.QVZ", "OUT.QWA", "OUT.QWB"};
+  ASSERT_EQ(Volumes("OUT.QVZ"), volumes);
+  std::vector<std::string> first;
+  for (const std::string& volume : volumes) first.push_back(qvtest::ReadFile(Path(volume)));
+  // Now the old volumes are in the list too, between BIG.BIN and ZZZ.TXT.
+  ResetDatabaseState();
+  Pack("*.* OUT.QVZ", kMethodStored);
+  for (size_t i = 0; i < volumes.size(); ++i) EXPECT_EQ(qvtest::ReadFile(Path(volumes[i])), first[i]) << volumes[i];
+  EXPECT_EQ(ReadBack("OUT.QVZ"), (std::vector<std::string>{"BIG.BIN", "ZZZ.TXT"}));
+}
+
 TEST_F(PackFilesTest, ASmallFileMovesWholeAndALargeOneIsSplit) {
   const std::string a = Pattern(60000, 1), b = Pattern(50000, 2), c = Pattern(70000, 3);
   File("A.BIN", a);
