@@ -137,8 +137,21 @@ void PackStoredData() {
   while (packRun.outputOk && ReadBlock() > 0) WriteDataBlock(packRun.inputBlock.data(), packRun.inputCount);
 }
 
+// Frees a deflate stream that a read error or a full disk left open; the
+// program is ending, so nothing more is written.
+struct AbandonedStream {
+  ZHandle*& stream;
+  ~AbandonedStream() {
+    if (stream == nullptr) return;
+    deflateEnd(&stream->stream);
+    delete stream;
+    stream = nullptr;
+  }
+};
+
 void PackDeflatedData(const std::string& fullName) {
   ZHandle* stream = nullptr;
+  AbandonedStream guard{stream};
   int32_t status = DeflateOpen(
       stream,
       [](ZHandle& handle) {
