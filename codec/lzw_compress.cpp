@@ -64,19 +64,6 @@ void ChangeWidth(LzwCompressor& lzw) {
   if (lzw.limit > kLzwCodeLimit) lzw.limit = kLzwCodeLimit;
 }
 
-// A string that is not in the table yet ends: it gets the slot found free,
-// the pending string's code goes out, and c starts the next string.
-__attribute__((noinline)) void AddString(LzwCompressor& lzw, int32_t slot, uint8_t c) {
-  LzwWorkAreas& a = *lzw.areas;
-  a.first[slot] = lzw.currentSlot;
-  a.second[slot] = lzw.nextCode;
-  a.third[slot] = c;
-  Emit(lzw, a.second[lzw.currentSlot]);
-  if (++lzw.nextCode >= lzw.limit) ChangeWidth(lzw);
-  lzw.accumulator = static_cast<uint16_t>(c + lzw.salts[0]);
-  lzw.currentSlot = lzw.accumulator % kLzwSlots;
-}
-
 }  // namespace
 
 void LzwStart(LzwCompressor& lzw) {
@@ -91,35 +78,89 @@ void LzwStart(LzwCompressor& lzw) {
 void LzwPut(LzwCompressor& lzw, uint8_t byte) { LzwPutBytes(lzw, &byte, 1); }
 
 void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
-  const int32_t* parent = lzw.areas->first.data();
-  const int32_t* last = lzw.areas->third.data();
-  const uint16_t* salts = lzw.salts;
-  // The hot state lives in locals between the strings that end.
+  int32_t* const parent = lzw.areas->first.data();
+  int32_t* const code = lzw.areas->second.data();
+  int32_t* const last = lzw.areas->third.data();
+  const uint16_t* const salts = lzw.salts;
+  CodecBlockSink& sink = lzw.sink;
+  uint8_t* const block = sink.data;
+  // The state lives in locals, which nothing else can see, and goes back
+  // to the record around every call that may use it.
   uint32_t accumulator = lzw.accumulator;
   int32_t current = lzw.currentSlot;
+  int32_t nextCode = lzw.nextCode;
+  int32_t limit = lzw.limit;
+  int32_t k = lzw.widthExcess;
+  int32_t q = lzw.pendingCode;
+  int32_t p = lzw.pendingBits;
+  uint32_t count = *sink.count;
+  auto save = [&] {
+    lzw.accumulator = static_cast<uint16_t>(accumulator);
+    lzw.currentSlot = current;
+    lzw.nextCode = nextCode;
+    lzw.limit = limit;
+    lzw.widthExcess = k;
+    lzw.pendingCode = q;
+    lzw.pendingBits = p;
+    *sink.count = count;
+  };
+  auto load = [&] {
+    accumulator = lzw.accumulator;
+    current = lzw.currentSlot;
+    nextCode = lzw.nextCode;
+    limit = lzw.limit;
+    k = lzw.widthExcess;
+    q = lzw.pendingCode;
+    p = lzw.pendingBits;
+    count = *sink.count;
+  };
+  auto put = [&](uint8_t byte) {
+    block[count++] = byte;
+    if (count >= sink.size) {
+      *sink.count = count;
+      sink.write();
+      count = 0;
+      *sink.count = 0;
+    }
+  };
   for (size_t i = 0; i < n; ++i) {
     const uint8_t c = data[i];
     accumulator = (accumulator + c + salts[accumulator & 0xFF]) & 0xFFFF;
     int32_t slot = static_cast<int32_t>(accumulator % kLzwSlots);
     for (;;) {
-      const int32_t p = parent[slot];
-      if (p == current && last[slot] == c) {
+      const int32_t holder = parent[slot];
+      if (holder == current && last[slot] == c) {
         current = slot;
         break;
       }
-      if (p == kFreeSlot) {
-        lzw.currentSlot = current;
-        AddString(lzw, slot, c);
-        accumulator = lzw.accumulator;
-        current = lzw.currentSlot;
+      if (holder == kFreeSlot) {
+        // The string ends: it gets this slot, the pending string's code
+        // goes out, and c starts the next string.
+        parent[slot] = current;
+        code[slot] = nextCode;
+        last[slot] = c;
+        const int32_t v = code[current];
+        put(static_cast<uint8_t>((q << (8 - p)) + (v >> (k + p))));
+        p += k;
+        if (p >= 8) {
+          p -= 8;
+          put(static_cast<uint8_t>(v >> p));
+        }
+        q = v;
+        if (++nextCode >= limit) {
+          save();
+          ChangeWidth(lzw);
+          load();
+        }
+        accumulator = static_cast<uint16_t>(c + salts[0]);
+        current = static_cast<int32_t>(accumulator % kLzwSlots);
         break;
       }
       slot += kProbeStep;
       if (slot >= kLzwSlots) slot -= kLzwSlots;
     }
   }
-  lzw.accumulator = static_cast<uint16_t>(accumulator);
-  lzw.currentSlot = current;
+  save();
 }
 
 void LzwFinish(LzwCompressor& lzw) {

@@ -15,6 +15,10 @@ constexpr int32_t kNoCode = 4095;       // previous code before the first one
 constexpr int32_t kHighestCode = 4094;  // codes above it end a prefix chain
 constexpr int32_t kStackDepth = 4999;
 
+// The per-code steps must sit in the decoding loop, where the state stays in
+// registers, whatever the optimisation level.
+#define QV_INLINE __attribute__((always_inline))
+
 const char kIllegalCode[] = "Illegal code";
 const char kTooLargeCode[] = "Too large a code";
 const char kWronglyFormatted[] = "Wrongly formatted data";
@@ -118,7 +122,7 @@ bool ExpandCodes(LzwExpander& lzw) {
 
   // Takes width bits, fetching no byte beyond those the code needs; false
   // when the data ran out before the code was complete.
-  auto readCode = [&](int32_t& code) {
+  auto readCode = [&](int32_t& code) QV_INLINE {
     if (bitsLeft < width) {
       if (fill - index >= 2) {
         // Two bytes always complete a code of at most 12 bits.
@@ -153,7 +157,7 @@ bool ExpandCodes(LzwExpander& lzw) {
     load();
   };
 
-  auto putByte = [&](uint8_t byte) {
+  auto putByte = [&](uint8_t byte) QV_INLINE {
     if (outCount == kLzwBlockSize) flush();
     output[outCount++] = byte;
   };
@@ -163,7 +167,7 @@ bool ExpandCodes(LzwExpander& lzw) {
   // sees to it), so a chain has at most 4095 links and the stack cannot
   // overflow; a chain that meets a code without a string leaves the loop
   // as a huge unsigned value and is refused.
-  auto putString = [&](int32_t code) -> int32_t {
+  auto putString = [&](int32_t code) QV_INLINE -> int32_t {
     uint8_t* top = stackEnd;
     uint32_t c = static_cast<uint32_t>(code);
     while (c <= static_cast<uint32_t>(kHighestCode)) {
@@ -195,7 +199,7 @@ bool ExpandCodes(LzwExpander& lzw) {
 
   // Counts the code about to be assigned; the width grows when it no
   // longer fits.
-  auto countCode = [&] {
+  auto countCode = [&]() QV_INLINE {
     if (++next > widenAt) {
       ++width;
       mask = 2 * mask + 1;
