@@ -2,7 +2,8 @@
 // on the same bytes (16 MB of text from /usr/share/doc, 16 MB of random
 // bytes): deflate in 8192-byte writes with a 32768-byte output buffer, and
 // inflate from 8192-byte pieces into 8192-byte reads, as PACK and UNPACK
-// use it. The adapter's overhead is printed at the end.
+// use it. Processor time is compared, as the machine may be shared; the
+// adapter's overhead is printed at the end.
 //
 //   codec_deflate_bench [benchmark flags]
 #include <benchmark/benchmark.h>
@@ -184,17 +185,17 @@ void BM_ZlibInflate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.data.size()));
 }
 
-BENCHMARK(BM_AdapterDeflate)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ZlibDeflate)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_AdapterInflate)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AdapterDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AdapterInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred) seconds[r.benchmark_name()] = r.GetAdjustedCPUTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
   std::printf("\nadapter time / zlib time (1.05 = 5%% overhead)\n");
   const char* names[] = {"text", "random"};
   for (int i = 0; i < 2; ++i) {
-    const std::string arg = std::string("/").append(std::to_string(i)) + "/min_time:2.000/real_time";
+    const std::string arg = std::string("/").append(std::to_string(i)) + "/min_time:2.000";
     auto ratio = [&](const char* a, const char* b) {
       auto x = reporter.seconds.find(std::string(a) + arg), y = reporter.seconds.find(std::string(b) + arg);
       return x == reporter.seconds.end() || y == reporter.seconds.end() ? 0.0 : x->second / y->second;
