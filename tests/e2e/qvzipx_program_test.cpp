@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -139,9 +138,14 @@ TEST_F(QvzipxProgramTest, TheErrorReportIsShownInABox) {
   qvtest::WriteFile(dir_ / "work/CUT.QVZ", whole.substr(0, 30));
   RunResult r = Qvzipx({"UNPACK", "CUT.QVZ"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(std::regex_match(r.err, std::regex("BOX Error \\| Exception EInvalidRFF in module qvzipx at "
-                                                 "[0-9A-F]{8}\\. [^\n]+\n")))
-      << r.err;
+  // "BOX Error | Exception EInvalidRFF in module qvzipx at 0123ABCD. <message>", one line.
+  const std::string head = "BOX Error | Exception EInvalidRFF in module qvzipx at ";
+  ASSERT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
+  const std::string address = r.err.substr(head.size(), 8);
+  EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(head.size() + 8, 2), ". ") << r.err;
+  EXPECT_GT(r.err.size(), head.size() + 11) << "a message follows";
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   EXPECT_EQ(r.out.find("Exception"), std::string::npos) << r.out;
 }
 
