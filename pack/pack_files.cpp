@@ -26,13 +26,6 @@ namespace qv {
 
 PackRun packRun;
 
-namespace {
-
-// Volumes of one run counted up by name are looked for no further.
-constexpr size_t kMaxCountedVolumes = 10000;
-
-}  // namespace
-
 void ResetPackRun() {
   FreeFileList(packRun.fileList);
   if (ByteIsOpen(packRun.input)) ByteClose(packRun.input);
@@ -42,6 +35,9 @@ void ResetPackRun() {
 }
 
 namespace {
+
+// How far the volume names of one run are counted up when they are noted.
+constexpr size_t kMaxCountedVolumes = 10000;
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
