@@ -2,11 +2,13 @@
 // the expander, sharing three work areas made once at start-up) and an
 // adapter over zlib's deflate and inflate.
 //
-// The codecs know no pack file and no console. Compressed bytes leave the
-// LZW compressor one at a time through LzwCompressor::putByte; the expander
-// reads pieces of data through LzwExpandIo::getBlock and reports through the
-// other callbacks of LzwExpandIo. The deflate adapter calls the ZCallback the
-// caller gave it for each buffer of compressed bytes.
+// The codecs know no pack file and no console. The LZW compressor stores
+// its bytes one at a time in the caller's block buffer (CodecBlockSink) and
+// has it written when full; the expander reads pieces of data through
+// LzwExpandIo::getBlock and reports through the other callbacks of
+// LzwExpandIo, returning a failure for the caller to raise. The deflate
+// adapter calls the ZCallback the caller gave it for each buffer of
+// compressed bytes.
 //
 // Compressing and expanding live in separate sources so that a program that
 // only expands links no compressor.
