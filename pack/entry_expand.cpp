@@ -63,9 +63,18 @@ void ExpandLzw(LzwExpander& lzw) {
   if (LzwExpand(lzw) == LzwExpandResult::Failed) throw EInvalidRFF(lzw.failure, ReadPosition(), QV_HERE);
 }
 
+// Frees an inflate handle that an error leaves open.
+struct InflateGuard {
+  ZHandle*& handle;
+  ~InflateGuard() {
+    if (handle) InflateClose(handle);
+  }
+};
+
 void Inflate() {
   UnpackRun& u = unpackRun;
   ZHandle* z = nullptr;
+  InflateGuard guard{z};
   int32_t status = InflateOpen(
       z,
       [](ZHandle& handle) {
