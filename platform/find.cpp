@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/drives.h"
 #include "platform/error_codes.h"
+#include "platform/host_calls.h"
 #include "platform/name_case.h"
 
 namespace qv {
@@ -140,8 +142,13 @@ int32_t PlatformFindFirst(const std::string& pattern, PlatformFind& find, Platfo
       }
     }
   } else {
-    DIR* dir = ::opendir(host.path.c_str());
-    if (dir == nullptr) return PlatformErrorCode(errno, true);
+    int folderFd = HostOpenDir(host.path.c_str());
+    DIR* dir = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
+    if (dir == nullptr) {
+      int error = errno;
+      if (folderFd >= 0) ::close(folderFd);
+      return PlatformErrorCode(error, true);
+    }
     std::vector<std::string> names;
     while (struct dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;

@@ -45,6 +45,7 @@ int RealFtruncate(int fd, int64_t length) { return ::ftruncate(fd, static_cast<o
 int RealChmod(const char* path, unsigned mode) { return ::chmod(path, static_cast<mode_t>(mode)); }
 int RealFlock(int fd, int operation) { return ::flock(fd, operation); }
 int RealFstat(int fd, struct stat* out) { return ::fstat(fd, out); }
+int RealOpenDir(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 // True when a planned fault hits this call; errno is then set.
 bool Faulted(HostCall call) {
@@ -66,8 +67,9 @@ bool Faulted(HostCall call) {
 }  // namespace
 
 HostCallTable HostCallDefaults() {
-  return HostCallTable{RealOpen,  RealRead,      RealWrite,     RealClose, RealRename, RealMkdir, RealRmdir,
-                       RealUnlink, RealStatvfs, RealUtimensat, RealFtruncate, RealChmod, RealFlock, RealFstat};
+  return HostCallTable{RealOpen,   RealRead,    RealWrite,     RealClose,     RealRename, RealMkdir, RealRmdir,
+                       RealUnlink, RealStatvfs, RealUtimensat, RealFtruncate, RealChmod,  RealFlock, RealFstat,
+                       RealOpenDir};
 }
 
 HostCallState hostCallState{HostCallDefaults(), {}, {}};
@@ -122,5 +124,6 @@ int HostFlock(int fd, int operation) {
   return Faulted(HostCall::Flock) ? -1 : hostCallState.table.flock(fd, operation);
 }
 int HostFstat(int fd, struct stat* out) { return Faulted(HostCall::Fstat) ? -1 : hostCallState.table.fstat(fd, out); }
+int HostOpenDir(const char* path) { return Faulted(HostCall::OpenDir) ? -1 : hostCallState.table.openDir(path); }
 
 }  // namespace qv

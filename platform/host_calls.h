@@ -15,7 +15,7 @@ namespace qv {
 
 enum class HostCall : int {
   Open, Read, Write, Close, Rename, Mkdir, Rmdir, Unlink, Statvfs, Utimensat, Ftruncate, Chmod, Flock, Fstat,
-  Count
+  OpenDir, Count
 };
 
 struct HostCallTable {
@@ -35,6 +35,8 @@ struct HostCallTable {
   int (*chmod)(const char* path, unsigned mode);
   int (*flock)(int fd, int operation);
   int (*fstat)(int fd, struct stat* out);
+  // A folder opened for listing: a descriptor the find service reads.
+  int (*openDir)(const char* path);
 };
 
 // A planned failure: the n-th call of its kind from now (1 = the next one)
@@ -75,5 +77,6 @@ int HostFtruncate(int fd, int64_t length);
 int HostChmod(const char* path, unsigned mode);
 int HostFlock(int fd, int operation);
 int HostFstat(int fd, struct stat* out);
+int HostOpenDir(const char* path);
 
 }  // namespace qv
