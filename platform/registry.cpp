@@ -148,6 +148,16 @@ std::vector<SectionRange> SectionsOf(const std::vector<std::string>& lines, cons
   return found;
 }
 
+// The line after a value's last: a value of another type may run on over
+// continuation lines ending in "\", which hold no values of their own.
+size_t ValueEnd(const std::vector<std::string>& lines, size_t i, size_t last, const ValueLine& v) {
+  size_t end = i + 1;
+  if (!v.isString) {
+    for (size_t j = i; j + 1 < last && !lines[j].empty() && lines[j].back() == '\\'; ++j) end = j + 2;
+  }
+  return end;
+}
+
 std::string ValueText(const std::string& name, const std::string& value) {
   return (name.empty() ? std::string("@") : "\"" + Escape(name) + "\"") + "=\"" + Escape(value) + "\"";
 }
@@ -180,12 +190,13 @@ bool PlatformRegistryRead(RegistryRoot root, const std::string& key, const std::
   std::vector<std::string> lines;
   LoadLines(lines);
   for (const SectionRange& section : SectionsOf(lines, FullKey(root, key))) {
-    for (size_t i = section.first; i < section.last; ++i) {
+    for (size_t i = section.first; i < section.last;) {
       std::optional<ValueLine> v = ParseValueLine(lines[i]);
       if (v && v->isString && SameIgnoringCase(v->name, name)) {
         value = v->value;
         return true;
       }
+      i = v ? ValueEnd(lines, i, section.last, *v) : i + 1;
     }
   }
   return false;
@@ -212,13 +223,16 @@ bool PlatformRegistryWrite(RegistryRoot root, const std::string& key, const std:
   std::vector<SectionRange> sections = SectionsOf(lines, full);
 
   for (const SectionRange& section : sections) {
-    for (size_t i = section.first; i < section.last; ++i) {
+    for (size_t i = section.first; i < section.last;) {
       std::optional<ValueLine> v = ParseValueLine(lines[i]);
-      if (!v || !SameIgnoringCase(v->name, name)) continue;
-      // A value of another type may run on over continuation lines ending in "\".
-      size_t end = i + 1;
-      if (!v->isString) {
-        for (size_t j = i; j + 1 < section.last && !lines[j].empty() && lines[j].back() == '\\'; ++j) end = j + 2;
+      if (!v) {
+        ++i;
+        continue;
+      }
+      const size_t end = ValueEnd(lines, i, section.last, *v);
+      if (!SameIgnoringCase(v->name, name)) {
+        i = end;
+        continue;
       }
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin() + static_cast<std::ptrdiff_t>(end));
       lines[i] = ValueText(v->name, value);  // the name keeps its spelling
