@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,10 @@ bool FileExists(const std::string& path) {
 
 void MakeDirs(const std::string& path) { fs::create_directories(path); }
 
+void MakeFifo(const std::string& path) {
+  if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path);
+}
+
 std::string BuildDir() {
   const char* d = std::getenv("QVZIP_BUILD_DIR");
   return d ? d : "build";
@@ -105,7 +110,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   // Standard input comes from a file so that the child sees a real end.
   std::string inputPath;
-  if (!options.inputFromDevNull) {
+  if (!options.inputFromDevNull && options.inputFile.empty()) {
     char tmpl[] = "/tmp/qvzip-stdin-XXXXXX";
     int fd = mkstemp(tmpl);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
@@ -138,7 +143,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
-    int in = open(inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY);
+    const std::string& from = !options.inputFile.empty() ? options.inputFile : inputPath;
+    int in = open(from.empty() ? "/dev/null" : from.c_str(), O_RDONLY);
     dup2(in, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);

@@ -29,6 +29,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 void MakeDirs(const std::string& path);
+// A named pipe, for input that arrives when a test chooses.
+void MakeFifo(const std::string& path);
 
 // The build folder (where qvzip and qvzipx are) and the source folder.
 std::string BuildDir();
@@ -44,6 +46,7 @@ struct RunOptions {
   std::string cwd;                          // working folder; empty: current
   std::string input;                        // standard input's bytes
   bool inputFromDevNull = false;            // standard input on /dev/null
+  std::string inputFile;                    // standard input read from this file (a FIFO) instead
   std::map<std::string, std::string> env;   // added to the clean environment
   int timeoutSeconds = 60;                  // killed after this
 };
