@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Load run, not CI: PACK and UNPACK of many tiny files. For each count
+# (default 50000 100000 200000) one folder of that many files of 1 to 64
+# bytes is made, packed (deflate) into one pack file and unpacked into an
+# empty folder; printed per count: wall seconds and peak resident memory of
+# each command, microseconds per file, and whether every file came back
+# byte for byte. Time should grow linearly with the count, memory only with
+# the file list.
+#
+#   bench/load_many_files.sh [qvzip, default build/qvzip] [work folder] [counts...]
+set -euo pipefail
+
+QVZIP=$(realpath "${1:-build/qvzip}")
+WORK=${2:-/tmp/qvzip-load-many}
+shift $(( $# < 2 ? $# : 2 ))
+COUNTS=${*:-50000 100000 200000}
+
+for tool in python3 /usr/bin/time diff; do
+  command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
+done
+
+export QVZIP_HOME=$WORK/home
+printf '%8s %9s %9s %9s %9s %9s %9s %s\n' files pack_s pack_MB unpack_s unpack_MB pack_us unpack_us round_trip
+for count in $COUNTS; do
+  cd /
+  rm -rf "$WORK"
+  mkdir -p "$WORK/src" "$WORK/out" "$QVZIP_HOME"
+  python3 - "$WORK/src" "$count" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    with open(os.path.join(folder, "F%06d.TXT" % i), "wb") as f:
+        f.write(("file %d " % i).encode() * (1 + i % 6))
+PY
+  cd "$WORK/src"
+  /usr/bin/time -f '%e %M' -o "$WORK/pack.time" nice -n 19 "$QVZIP" PACK '*.*' ../DATA.QVZ >"$WORK/pack.log" 2>&1
+  cd "$WORK/out"
+  /usr/bin/time -f '%e %M' -o "$WORK/unpack.time" nice -n 19 "$QVZIP" UNPACK ../DATA.QVZ >"$WORK/unpack.log" 2>&1
+  if diff -rq "$WORK/src" "$WORK/out" >/dev/null && grep -q "^$count files found" "$WORK/unpack.log"; then
+    same=yes
+  else
+    same=NO
+  fi
+  read -r ps pk <"$WORK/pack.time"
+  read -r us uk <"$WORK/unpack.time"
+  awk -v n="$count" -v ps="$ps" -v pk="$pk" -v us="$us" -v uk="$uk" -v same="$same" \
+    'BEGIN { printf "%8d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %s\n", n, ps, pk / 1024, us, uk / 1024, ps * 1e6 / n, us * 1e6 / n, same }'
+done
+cd /
+rm -rf "$WORK"
