@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""PACK and UNPACK against zip, unzip and raw zlib, on four corpora (not run in CI).
+
+Corpora, made deterministically from files on this machine (sorted walks):
+  tree   about 90 MB in about 7,000 files: headers from /usr/include, Perl and
+         Python sources from /usr/share/perl*, /usr/lib/python3*
+  large  one 150 MB text file: those sources concatenated (repeated if short)
+  libs   about 80 MB of shared libraries from /usr/lib/x86_64-linux-gnu/*.so*
+  tiny   5,000 files under 1 KB (small sources, then heads of larger ones)
+Files are renamed Dnnn/Fnnnnn.EXT, 400 to a folder, so that no letter-case
+rule of the program can confuse two names.
+
+For each corpus, rounds alternate `qvzip RELATIVE PACK ^list OUT.QVZ` with
+`zip -r -q -6`, then `qvzip MD UNPACK OUT.QVZ * out\\*.*` with `unzip -q`.
+Every output is checked first: both unpacked trees equal the corpus byte for
+byte, and two PACK runs give the same pack file. Raw zlib is python's zlib
+module (the system's libz), level 6 zlib-wrapped compress and decompress file
+by file, timed with time.process_time around the calls only.
+
+Times are best of N rounds. Ratios use CPU time (user + system, from
+/usr/bin/time), which a shared machine disturbs far less than wall time;
+wall times are printed beside them. Peak memory is GNU time's maximum
+resident set.
+
+    bench/compare.py [--qvzip build-perf/qvzip] [--work /tmp] [--rounds 3]
+                     [--corpora tree,large,libs,tiny]
+"""
+import argparse
+import filecmp
+import glob
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+import zlib
+
+MB = 1 << 20
+
+
+def walk_sorted(roots, accept):
+    for root in roots:
+        for folder, dirs, names in os.walk(root):
+            dirs.sort()
+            for name in sorted(names):
+                path = os.path.join(folder, name)
+                if os.path.islink(path) or not os.path.isfile(path):
+                    continue
+                if accept(path):
+                    yield path
+
+
+SOURCE_ROOTS = (["/usr/include"] + sorted(glob.glob("/usr/share/perl*")) +
+                sorted(glob.glob("/usr/lib/python3*")))
+SOURCE_EXT = (".h", ".hpp", ".pm", ".pl", ".pod", ".py")
+
+
+def source_files():
+    return walk_sorted(SOURCE_ROOTS, lambda p: p.endswith(SOURCE_EXT))
+
+
+def pick_tree():
+    picked, total = [], 0
+    for path in source_files():
+        size = os.path.getsize(path)
+        if size == 0 or size > 2 * MB:
+            continue
+        picked.append((path, None))
+        total += size
+        if total >= 90 * MB or len(picked) >= 7000:
+            break
+    return picked
+
+
+def pick_libs():
+    picked, total = [], 0
+    for path in sorted(glob.glob("/usr/lib/x86_64-linux-gnu/*.so*")):
+        if os.path.islink(path) or not os.path.isfile(path):
+            continue
+        size = os.path.getsize(path)
+        if size == 0 or size > 12 * MB or total + size > 80 * MB:
+            continue
+        picked.append((path, None))
+        total += size
+    return picked
+
+
+def pick_tiny():
+    picked = []
+    for path in source_files():
+        if 0 < os.path.getsize(path) < 1024:
+            picked.append((path, None))
+            if len(picked) == 5000:
+                return picked
+    # Not enough small files: heads of larger ones, 1 to 1000 bytes.
+    for n, path in enumerate(source_files()):
+        if os.path.getsize(path) >= 1024:
+            picked.append((path, 1 + (n * 397) % 1000))
+            if len(picked) == 5000:
+                break
+    return picked
+
+
+def copy_head(source, target, limit):
+    with open(source, "rb") as f:
+        data = f.read() if limit is None else f.read(limit)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def make_corpus(name, corpus):
+    """Writes the corpus under corpus/; returns the list of its folders."""
+    os.makedirs(corpus)
+    if name == "large":
+        os.makedirs(os.path.join(corpus, "D000"))
+        made = 0
+        with open(os.path.join(corpus, "D000", "F00000.TXT"), "wb") as out:
+            while made < 150 * MB:
+                for path in source_files():
+                    with open(path, "rb") as f:
+                        data = f.read(150 * MB - made)
+                    out.write(data)
+                    made += len(data)
+                    if made >= 150 * MB:
+                        break
+        return ["D000"]
+    picked = {"tree": pick_tree, "libs": pick_libs, "tiny": pick_tiny}[name]()
+    folders = []
+    for n, (path, limit) in enumerate(picked):
+        folder = "D%03d" % (n // 400)
+        if n % 400 == 0:
+            os.makedirs(os.path.join(corpus, folder))
+            folders.append(folder)
+        ext = "".join(c for c in os.path.splitext(path)[1][1:4].upper() if c.isalnum())
+        copy_head(path, os.path.join(corpus, folder, "F%05d%s" % (n, "." + ext if ext else "")), limit)
+    return folders
+
+
+def corpus_files(corpus):
+    for folder, dirs, names in os.walk(corpus):
+        dirs.sort()
+        for name in sorted(names):
+            yield os.path.join(folder, name)
+
+
+def timed(command, cwd):
+    """Runs command under GNU time: (wall s, CPU s, peak MB)."""
+    report = os.path.join(cwd, "time.txt")
+    result = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + command, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    if result.returncode != 0:
+        sys.exit("failed: %s" % " ".join(command))
+    with open(report) as f:
+        wall, user, system, kb = f.read().split()[-4:]
+    return float(wall), float(user) + float(system), int(kb) / 1024.0
+
+
+def same_trees(a, b):
+    compare = filecmp.dircmp(a, b)
+    if compare.left_only or compare.right_only or compare.diff_files or compare.funny_files:
+        return False
+    _, mismatch, errors = filecmp.cmpfiles(a, b, compare.common_files, shallow=False)
+    if mismatch or errors:
+        return False
+    return all(same_trees(os.path.join(a, d), os.path.join(b, d)) for d in compare.common_dirs)
+
+
+def raw_zlib(corpus, rounds):
+    """Best CPU seconds of zlib level 6 compress and of decompress, file by file."""
+    datas = []
+    for path in corpus_files(corpus):
+        with open(path, "rb") as f:
+            datas.append(f.read())
+    best_d = best_i = None
+    streams = []
+    for _ in range(rounds):
+        streams = []
+        start = time.process_time()
+        for data in datas:
+            streams.append(zlib.compress(data, 6))
+        spent = time.process_time() - start
+        best_d = spent if best_d is None else min(best_d, spent)
+        start = time.process_time()
+        for stream in streams:
+            zlib.decompress(stream)
+        spent = time.process_time() - start
+        best_i = spent if best_i is None else min(best_i, spent)
+    return best_d, best_i, sum(len(s) for s in streams)
+
+
+def best(samples):
+    """Best wall, best CPU, largest peak of a list of (wall, cpu, peak)."""
+    return min(s[0] for s in samples), min(s[1] for s in samples), max(s[2] for s in samples)
+
+
+def run_corpus(name, qvzip, work, rounds):
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    corpus = os.path.join(work, "c")
+    folders = make_corpus(name, corpus)
+    files = list(corpus_files(corpus))
+    size = sum(os.path.getsize(p) for p in files)
+    with open(os.path.join(work, "list.txt"), "w") as f:
+        for folder in folders:
+            f.write("c\\%s\\*.*\n" % folder)
+
+    pack, zipped, unpack, unzipped = [], [], [], []
+    previous = None
+    for r in range(rounds):
+        for target in ("OUT.QVZ", "OUT.ZIP"):
+            if os.path.exists(os.path.join(work, target)):
+                os.remove(os.path.join(work, target))
+        subprocess.run(["sync"])
+        pack.append(timed([qvzip, "RELATIVE", "PACK", "^list.txt", "OUT.QVZ"], work))
+        zipped.append(timed(["zip", "-r", "-q", "-6", "OUT.ZIP", "c"], work))
+        with open(os.path.join(work, "OUT.QVZ"), "rb") as f:
+            packed = f.read()
+        if previous is not None and packed != previous:
+            sys.exit("%s: two PACK runs gave different pack files" % name)
+        previous = packed
+        for tool, samples, command in (
+                ("UNPACK", unpack, [qvzip, "MD", "UNPACK", "OUT.QVZ", "*", "out\\\\*.*"]),
+                ("unzip", unzipped, ["unzip", "-q", "-o", "OUT.ZIP", "-d", "out"])):
+            out = os.path.join(work, "out")
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            subprocess.run(["sync"])
+            samples.append(timed(command, work))
+            if not same_trees(os.path.join(out, "c"), corpus):
+                sys.exit("%s: %s did not give back the corpus" % (name, tool))
+    shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
+    zd, zi, zbytes = raw_zlib(corpus, rounds)
+    result = {
+        "files": len(files), "bytes": size,
+        "pack": best(pack), "zip": best(zipped), "unpack": best(unpack), "unzip": best(unzipped),
+        "zlib_deflate": zd, "zlib_inflate": zi, "zlib_bytes": zbytes,
+        "pack_size": os.path.getsize(os.path.join(work, "OUT.QVZ")),
+        "zip_size": os.path.getsize(os.path.join(work, "OUT.ZIP")),
+    }
+    shutil.rmtree(work, ignore_errors=True)
+    return result
+
+
+GOALS = {  # corpus: (PACK/zlib, UNPACK/unzip)
+    "tree": (1.05, 0.65), "large": (1.05, 0.65), "libs": (1.05, 0.65), "tiny": (1.3, 0.9)}
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qvzip", default=os.path.join(root, "build", "qvzip"))
+    parser.add_argument("--work", default="/tmp")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--corpora", default="tree,large,libs,tiny")
+    args = parser.parse_args()
+    qvzip = os.path.abspath(args.qvzip)
+    for tool in ("zip", "unzip", "/usr/bin/time"):
+        if shutil.which(tool) is None:
+            sys.exit("needs %s" % tool)
+    work = os.path.join(args.work, "qvzip-compare")
+
+    print("raw zlib: python %s zlib %s (runtime %s), process_time around the calls" %
+          (sys.version.split()[0], zlib.ZLIB_VERSION, zlib.ZLIB_RUNTIME_VERSION))
+    print("ratios on CPU seconds (user+sys), best of %d; wall seconds in brackets" % args.rounds)
+    print()
+    header = ("%-6s %6s %7s | %-15s %-15s %-6s %6s %5s | %-15s %-15s %-6s %6s %5s | %6s %6s %5s | %6s %6s"
+              % ("corpus", "files", "MB", "PACK cpu(wall)", "zip cpu(wall)", "zlib-d", "P/zlib", "P/zip",
+                 "UNPACK cpu(wall)", "unzip cpu(wall)", "zlib-i", "U/unz", "U/zli",
+                 "packMB", "zipMB", "p/z", "PACKpk", "UNPpk"))
+    print(header)
+    print("-" * len(header))
+    ratios = {"PACK/zlib": [], "PACK/zip": [], "UNPACK/unzip": [], "size/zip": []}
+    verdicts = []
+    for name in args.corpora.split(","):
+        r = run_corpus(name, qvzip, work, args.rounds)
+        p_z = r["pack"][1] / r["zlib_deflate"]
+        p_zip = r["pack"][1] / r["zip"][1]
+        u_unz = r["unpack"][1] / r["unzip"][1]
+        u_zli = r["unpack"][1] / r["zlib_inflate"]
+        s_zip = r["pack_size"] / r["zip_size"]
+        ratios["PACK/zlib"].append(p_z)
+        ratios["PACK/zip"].append(p_zip)
+        ratios["UNPACK/unzip"].append(u_unz)
+        ratios["size/zip"].append(s_zip)
+        print("%-6s %6d %7.1f | %6.2f (%6.2f) %6.2f (%6.2f) %6.2f %6.3f %5.2f | %6.2f (%6.2f) %6.2f (%6.2f) "
+              "%6.2f %6.3f %5.2f | %6.1f %6.1f %5.3f | %6.1f %6.1f" % (
+                  name, r["files"], r["bytes"] / MB,
+                  r["pack"][1], r["pack"][0], r["zip"][1], r["zip"][0], r["zlib_deflate"], p_z, p_zip,
+                  r["unpack"][1], r["unpack"][0], r["unzip"][1], r["unzip"][0], r["zlib_inflate"], u_unz, u_zli,
+                  r["pack_size"] / MB, r["zip_size"] / MB, s_zip, r["pack"][2], r["unpack"][2]),
+              flush=True)
+        gp, gu = GOALS[name]
+        verdicts.append("%-6s PACK/zlib %.3f (goal <= %.2f) %s; UNPACK/unzip %.3f (goal <= %.2f) %s; "
+                        "size/zip %.3f %s" % (
+                            name, p_z, gp, "ok" if p_z <= gp else "MISSED", u_unz, gu,
+                            "ok" if u_unz <= gu else "MISSED", s_zip, "ok" if s_zip <= 1 else "MISSED"))
+    print()
+    print("columns: P/zlib = PACK / raw deflate, P/zip = PACK / zip -6, U/unz = UNPACK / unzip,")
+    print("U/zli = UNPACK / raw inflate, p/z = pack size / zip archive size, *pk = peak MB")
+    print()
+    for line in verdicts:
+        print(line)
+    print()
+    print("geometric means: " + ", ".join(
+        "%s %.3f" % (k, math.exp(sum(math.log(x) for x in v) / len(v))) for k, v in ratios.items() if v))
+
+
+if __name__ == "__main__":
+    main()
