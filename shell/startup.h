@@ -29,10 +29,10 @@ inline constexpr const char* kPackOpenCommandKey = "QuorvaneZip\\shell\\open\\co
 inline constexpr size_t kMacroNameLength = 15;
 
 struct StartUpState {
-  std::string firstArgument;                // the program's first argument as passed; "" when none
-  int32_t argumentCount = 0;                // arguments after the program's name
-  ConsoleOpenHook consoleOpenHook = nullptr;  // the program's way of opening its console; nullptr: standard output as it is
-  std::string programFile;                  // tests: instead of the running program's full name
+  std::string firstArgument;                  // the program's first argument as passed; "" when none
+  int32_t argumentCount = 0;                  // arguments after the program's name
+  ConsoleOpenHook consoleOpenHook = nullptr;  // how the program opens its console; nullptr: standard output
+  std::string programFile;                    // tests: instead of the running program's full name
 };
 
 extern StartUpState Startup;

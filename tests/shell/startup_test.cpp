@@ -84,7 +84,8 @@ TEST_F(StartUpTest, SetsTheRunStateAndTheWorkAreasAndWritesNothingInOneShotMode)
   qv::Run.sizeLimit = 1;
   qv::Run.atLeastSize = 1;
   qv::Run.versionNumber = 112;
-  qv::Run.queryOverwrite = qv::Run.promptForMore = qv::Run.makeFolders = qv::Run.relativePaths = qv::Run.iniUpdates = true;
+  qv::Run.queryOverwrite = qv::Run.promptForMore = qv::Run.makeFolders = true;
+  qv::Run.relativePaths = qv::Run.iniUpdates = true;
   qv::Run.logMode = LogMode::kAppend;
   qv::Run.endOfInput = true;
   SetLine("HELP");
@@ -94,7 +95,8 @@ TEST_F(StartUpTest, SetsTheRunStateAndTheWorkAreasAndWritesNothingInOneShotMode)
   EXPECT_EQ(qv::Run.sizeLimit, 2147483647);
   EXPECT_EQ(qv::Run.atLeastSize, 8192);
   EXPECT_EQ(qv::Run.versionNumber, 0);
-  EXPECT_FALSE(qv::Run.queryOverwrite || qv::Run.promptForMore || qv::Run.makeFolders || qv::Run.relativePaths || qv::Run.iniUpdates);
+  EXPECT_FALSE(qv::Run.queryOverwrite || qv::Run.promptForMore || qv::Run.makeFolders);
+  EXPECT_FALSE(qv::Run.relativePaths || qv::Run.iniUpdates);
   EXPECT_EQ(qv::Run.logMode, LogMode::kNone);
   EXPECT_EQ(qv::Run.packMethod, 3);
   EXPECT_FALSE(qv::Run.endOfInput);
