@@ -74,11 +74,20 @@ Place& Setup() {
 // Words, names and numbers as the commands take them, chosen by the line.
 void TakeLine() {
   for (int i = 0; i < 300 && !qv::LineUsedUp(); ++i) {
-    switch (static_cast<unsigned char>(qv::Reader.lineBuffer[static_cast<size_t>(i) % qv::Reader.lineBuffer.size()]) % 4) {
-      case 0: qv::ReadWord(); break;
-      case 1: qv::ReadName(); break;
-      case 2: qv::ReadNumber(); break;
-      default: qv::SkipBlanks(); break;
+    switch (static_cast<unsigned char>(qv::Reader.lineBuffer[static_cast<size_t>(i) % qv::Reader.lineBuffer.size()]) %
+            4) {
+      case 0:
+        qv::ReadWord();
+        break;
+      case 1:
+        qv::ReadName();
+        break;
+      case 2:
+        qv::ReadNumber();
+        break;
+      default:
+        qv::SkipBlanks();
+        break;
     }
   }
 }
@@ -88,8 +97,8 @@ void TakeLine() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Place& place = Setup();
   const fs::path list = place.base / "LIST";
-  std::ofstream(list, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                              static_cast<std::streamsize>(size));
+  std::ofstream(list, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   qv::FileEntry* files = nullptr;
   qv::FileSpec spec;
   spec.Mask = "^LIST";

@@ -11,17 +11,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <functional>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
+#include "platform/registry.h"
 #include "tests/pack/unpack_fixture.h"
 
 namespace qv {
@@ -29,9 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCallNames[] = {"open",      "read",      "write", "close", "rename", "mkdir",
-                                      "rmdir",     "unlink",    "statvfs", "utimensat", "ftruncate",
-                                      "chmod",     "flock",     "fstat", "opendir"};
+constexpr const char* kCallNames[] = {"open",      "read",  "write",  "close",   "rename",
+                                      "mkdir",     "rmdir", "unlink", "statvfs", "utimensat",
+                                      "ftruncate", "chmod", "flock",  "fstat",   "opendir"};
 static_assert(std::size(kCallNames) == static_cast<size_t>(HostCall::Count));
 
 // The tree packed: text, data over several blocks, an empty file, settings.
@@ -48,17 +50,17 @@ const std::map<std::string, std::string>& Tree() {
 const char kIniBefore[] = "; shared settings\n[QUORVANE]\nPAPER=Letter\n\n[OTHER]\nKEEP=1\n";
 
 struct Outcome {
-  int code = 0;             // exit status as RunGuarded gives it
-  std::string output;       // console and log lines
-  std::string report;       // the error report, if any
+  int code = 0;                                                       // exit status as RunGuarded gives it
+  std::string output;                                                 // console and log lines
+  std::string report;                                                 // the error report, if any
   std::array<int64_t, static_cast<size_t>(HostCall::Count)> calls{};  // host calls made
 };
 
 struct Figures {
   int64_t runs = 0;
-  int64_t points = 0;       // distinct (call, n) pairs failed
-  int64_t cleanEnds = 0;    // runs that ended as a clean run
-  int64_t reported = 0;     // runs that said what failed
+  int64_t points = 0;     // distinct (call, n) pairs failed
+  int64_t cleanEnds = 0;  // runs that ended as a clean run
+  int64_t reported = 0;   // runs that said what failed
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -75,7 +77,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+bool StartsWith(const std::string& s, const std::string& head) {
+  return s.compare(0, head.size(), head) == 0;
+}
 
 // The n to fail for a call made `count` times in a clean run: every one, or
 // the first few, the last few and an even spread between.
@@ -133,8 +137,9 @@ class FaultInjectionTest : public UnpackFixture {
   // One command as the shell runs it: the run state of a command line with
   // SIZE and ATLEAST, the arguments on the current line; arm plans a fault
   // once the command's own calls are being counted.
-  Outcome Run(bool pack, int32_t method, const std::string& arguments, const std::function<void()>& arm = [] {},
-              bool iniOption = false) {
+  Outcome Run(
+      bool pack, int32_t method, const std::string& arguments, const std::function<void()>& arm = [] {},
+      bool iniOption = false) {
     FreshRun();
     qv::Run.sizeLimit = 9000;
     qv::Run.atLeastSize = 1000;
@@ -298,19 +303,20 @@ class PackFaultTest : public FaultInjectionTest, public ::testing::WithParamInte
 
 TEST_P(PackFaultTest, EveryFailedCallEndsCleanOrIsReported) {
   const int32_t method = GetParam();
-  Sweep("PACK method " + std::to_string(method),
-        [&](const std::function<void()>& arm) {
-          Clear(Path("out"));
-          return Run(true, method, "src\\*.* out\\DATA.QVZ", arm);
-        },
-        [&](const Outcome& outcome, const std::string& where) {
-          const std::set<std::string> lost = LostFromPack();
-          if (where.find("no fault") != std::string::npos) {
-            ASSERT_TRUE(lost.empty()) << where << outcome.output;
-            ASSERT_TRUE(qvtest::FileExists(Path("out/DATA.QWA"))) << "one volume only";
-          }
-          Judge(outcome, lost, "files processed", where);
-        });
+  Sweep(
+      "PACK method " + std::to_string(method),
+      [&](const std::function<void()>& arm) {
+        Clear(Path("out"));
+        return Run(true, method, "src\\*.* out\\DATA.QVZ", arm);
+      },
+      [&](const Outcome& outcome, const std::string& where) {
+        const std::set<std::string> lost = LostFromPack();
+        if (where.find("no fault") != std::string::npos) {
+          ASSERT_TRUE(lost.empty()) << where << outcome.output;
+          ASSERT_TRUE(qvtest::FileExists(Path("out/DATA.QWA"))) << "one volume only";
+        }
+        Judge(outcome, lost, "files processed", where);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, PackFaultTest, ::testing::Values(kMethodStored, kMethodLzw, kMethodDeflate));
@@ -321,18 +327,20 @@ class UnpackFaultTest : public FaultInjectionTest, public ::testing::WithParamIn
 
 TEST_P(UnpackFaultTest, EveryFailedCallEndsCleanOrIsReported) {
   const int32_t method = GetParam();
-  Outcome packed = Run(true, method, "src\\*.* pack\\DATA.QVZ", [] {}, true);
+  Outcome packed = Run(
+      true, method, "src\\*.* pack\\DATA.QVZ", [] {}, true);
   ASSERT_EQ(packed.code, 0) << packed.output;
-  Sweep("UNPACK method " + std::to_string(method),
-        [&](const std::function<void()>& arm) {
-          Clear(Path("x"));
-          qvtest::WriteFile(Path("QV.INI"), kIniBefore);
-          return Run(false, method, "pack\\DATA.QVZ *.* x\\", arm);
-        },
-        [&](const Outcome& outcome, const std::string& where) {
-          ExpectIniWhole(where);
-          Judge(outcome, LostFromUnpack(), "files found", where);
-        });
+  Sweep(
+      "UNPACK method " + std::to_string(method),
+      [&](const std::function<void()>& arm) {
+        Clear(Path("x"));
+        qvtest::WriteFile(Path("QV.INI"), kIniBefore);
+        return Run(false, method, "pack\\DATA.QVZ *.* x\\", arm);
+      },
+      [&](const Outcome& outcome, const std::string& where) {
+        ExpectIniWhole(where);
+        Judge(outcome, LostFromUnpack(), "files found", where);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UnpackFaultTest, ::testing::Values(kMethodStored, kMethodLzw, kMethodDeflate));
@@ -346,12 +354,67 @@ namespace {
 // A folder that cannot be listed selects nothing, and says so; PACK then
 // makes no pack.
 TEST_F(FaultInjectionTest, AFolderThatCannotBeListedIsAMissingSpec) {
-  Outcome outcome = Run(true, kMethodDeflate, "src\\*.* out\\DATA.QVZ",
-                        [] { HostFailCall(HostCall::OpenDir, 1, EACCES, true); });
+  Outcome outcome =
+      Run(true, kMethodDeflate, "src\\*.* out\\DATA.QVZ", [] { HostFailCall(HostCall::OpenDir, 1, EACCES, true); });
   EXPECT_EQ(outcome.code, 0);
   EXPECT_TRUE(Contains(outcome.output, "No files matching src\\*.*\n")) << outcome.output;
   EXPECT_FALSE(Contains(outcome.output, "Packing ")) << outcome.output;
   EXPECT_FALSE(qvtest::FileExists(Path("out/DATA.QVZ")));
+}
+
+// The registry and QV.INI, written while the n-th host call of a kind
+// fails: the file is the old one or the new one, the write says which, and
+// no temporary file is left beside it.
+TEST_F(FaultInjectionTest, SettingsFilesAreOldOrNewWhateverCallFails) {
+  struct SettingsWrite {
+    std::string file;  // host path
+    std::string old;
+    std::function<bool()> write;
+  };
+  const std::vector<SettingsWrite> writes = {
+      {Path("home/registry.reg"),
+       "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=\"C:\\\\OLD\\\\QV.INI\"\n",
+       [] {
+         return PlatformRegistryWrite(RegistryRoot::CurrentUser, "SOFTWARE\\QUORVANE", "QUORVANE", "C:\\NEW\\QV.INI");
+       }},
+      {Path("QV.INI"), kIniBefore,
+       [this] { return PlatformPrivateProfileWrite("QUORVANE", "PAPER", std::string("A4"), ProgramPath("QV.INI")); }},
+  };
+  int64_t points = 0;
+  for (const SettingsWrite& w : writes) {
+    const fs::path folder = fs::path(w.file).parent_path();
+    auto leftovers = [&] {
+      size_t n = 0;
+      for (const auto& entry : fs::directory_iterator(folder))
+        n += entry.path().string().find(".tmp") != std::string::npos;
+      return n;
+    };
+    qvtest::WriteFile(w.file, w.old);
+    HostCallsReset();
+    ASSERT_TRUE(w.write()) << w.file;
+    std::array<int64_t, static_cast<size_t>(HostCall::Count)> counts{};
+    std::copy(std::begin(hostCallState.calls), std::end(hostCallState.calls), counts.begin());
+    const std::string fresh = qvtest::ReadFile(w.file);
+    ASSERT_NE(fresh, w.old);
+    for (size_t k = 0; k < counts.size(); ++k) {
+      for (int64_t n = 1; n <= counts[k]; ++n) {
+        ++points;
+        for (int error : {ENOSPC, EIO}) {
+          qvtest::WriteFile(w.file, w.old);
+          HostCallsReset();
+          HostFailCall(static_cast<HostCall>(k), n, error);
+          const bool ok = w.write();
+          HostCallsReset();
+          const std::string now = qvtest::ReadFile(w.file);
+          const std::string where =
+              w.file + ": " + kCallNames[k] + " #" + std::to_string(n) + " errno " + std::to_string(error);
+          EXPECT_EQ(now, ok ? fresh : w.old) << where;
+          EXPECT_EQ(leftovers(), 0u) << where;
+        }
+      }
+    }
+  }
+  std::printf("settings files: %lld injection points\n", static_cast<long long>(points));
 }
 
 }  // namespace

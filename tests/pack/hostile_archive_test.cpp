@@ -150,17 +150,17 @@ TEST_F(HostileArchiveTest, PackKeysThatAreNoPlainNamesWriteNothingOutside) {
   std::vector<RawEntry> entries;
   for (const std::string& key :
        {std::string(".."), std::string("."), std::string(""), std::string(" "), std::string("..\\V1.TXT"),
-        std::string("../V2.TXT"), std::string("C:V3.TXT"), std::string("C:\\V4.TXT"),
-        victim + "\\V5.TXT", std::string("LINKDIR\\V6.TXT"), std::string("\\\\SERVER\\SHARE\\V7.TXT"),
-        std::string("V8..TXT"), std::string("*"), std::string("?.TXT")}) {
+        std::string("../V2.TXT"), std::string("C:V3.TXT"), std::string("C:\\V4.TXT"), victim + "\\V5.TXT",
+        std::string("LINKDIR\\V6.TXT"), std::string("\\\\SERVER\\SHARE\\V7.TXT"), std::string("V8..TXT"),
+        std::string("*"), std::string("?.TXT")}) {
     entries.push_back(Stored(key, "\\DOCS\\" + key, "hostile " + key));
   }
   entries.push_back(Stored("OK.TXT", "..\\..\\..\\OK.TXT", "ok"));
   WritePack("DATA.QVZ", entries);
   const std::string out = UnpackInto("DATA.QVZ");
   // Wildcard characters are no separators: such names stay in the folder.
-  EXPECT_EQ(Written(), (std::map<std::string, std::string>{
-                           {"*", "hostile *"}, {"?.TXT", "hostile ?.TXT"}, {"OK.TXT", "ok"}}))
+  EXPECT_EQ(Written(),
+            (std::map<std::string, std::string>{{"*", "hostile *"}, {"?.TXT", "hostile ?.TXT"}, {"OK.TXT", "ok"}}))
       << out;
   EXPECT_TRUE(fs::is_empty(Path("c")));
 }
