@@ -20,7 +20,9 @@ for tool in python3 /usr/bin/time diff; do
 done
 
 export QVZIP_HOME=$WORK/home
-printf '%8s %9s %9s %9s %9s %9s %9s %s\n' files pack_s pack_MB unpack_s unpack_MB pack_us unpack_us round_trip
+# Wall seconds depend on the machine's load; the processor seconds (user +
+# system) and the per-file figures made from them are the ones to compare.
+printf '%8s %7s %7s %7s %7s %7s %7s %8s %8s %s\n' files pack_s pack_cpu pack_MB unpk_s unpk_cpu unpk_MB pack_us unpk_us round_trip
 for count in $COUNTS; do
   cd /
   rm -rf "$WORK"
@@ -33,18 +35,20 @@ for i in range(count):
         f.write(("file %d " % i).encode() * (1 + i % 6))
 PY
   cd "$WORK/src"
-  /usr/bin/time -f '%e %M' -o "$WORK/pack.time" nice -n 19 "$QVZIP" PACK '*.*' ../DATA.QVZ >"$WORK/pack.log" 2>&1
+  /usr/bin/time -f '%e %U %S %M' -o "$WORK/pack.time" nice -n 19 "$QVZIP" PACK '*.*' ../DATA.QVZ >"$WORK/pack.log" 2>&1
   cd "$WORK/out"
-  /usr/bin/time -f '%e %M' -o "$WORK/unpack.time" nice -n 19 "$QVZIP" UNPACK ../DATA.QVZ >"$WORK/unpack.log" 2>&1
+  /usr/bin/time -f '%e %U %S %M' -o "$WORK/unpack.time" nice -n 19 "$QVZIP" UNPACK ../DATA.QVZ >"$WORK/unpack.log" 2>&1
   if diff -rq "$WORK/src" "$WORK/out" >/dev/null && grep -q "^$count files found" "$WORK/unpack.log"; then
     same=yes
   else
     same=NO
   fi
-  read -r ps pk <"$WORK/pack.time"
-  read -r us uk <"$WORK/unpack.time"
-  awk -v n="$count" -v ps="$ps" -v pk="$pk" -v us="$us" -v uk="$uk" -v same="$same" \
-    'BEGIN { printf "%8d %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %s\n", n, ps, pk / 1024, us, uk / 1024, ps * 1e6 / n, us * 1e6 / n, same }'
+  read -r ps pu pv pk <"$WORK/pack.time"
+  read -r us uu uv uk <"$WORK/unpack.time"
+  awk -v n="$count" -v ps="$ps" -v pc="$pu $pv" -v pk="$pk" -v us="$us" -v uc="$uu $uv" -v uk="$uk" -v same="$same" \
+    'BEGIN { split(pc, p, " "); split(uc, u, " "); pc = p[1] + p[2]; uc = u[1] + u[2];
+             printf "%8d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %s\n",
+                    n, ps, pc, pk / 1024, us, uc, uk / 1024, pc * 1e6 / n, uc * 1e6 / n, same }'
 done
 cd /
 rm -rf "$WORK"
