@@ -5,8 +5,8 @@
 # checksum compared; CAT shows the size the pack holds. Printed per size:
 # wall and processor seconds and peak resident memory of each command,
 # MiB per processor second, the size CAT lists and whether the bytes came
-# back. Only the low 32 bits of a
-# size are stored, so a 6 GiB file is listed and checked as 2 GiB.
+# back. Only the low 32 bits of a size are stored, so a 6 GiB file is
+# listed and checked as 2 GiB.
 # Needs about twice the largest size free in the work folder.
 #
 #   bench/load_large_file.sh [qvzip, default build/qvzip] [work folder] [GiB...]
