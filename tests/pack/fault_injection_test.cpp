@@ -6,7 +6,8 @@
 // the result is named by a message of its own before the count line;
 // QV.INI is the old file or the new one, never half of it. Every call of
 // a clean run is failed in turn while a kind has few; past 24 they are
-// sampled unless QVZIP_FAULT_SWEEP=full asks for every one.
+// sampled unless QVZIP_FAULT_SWEEP=full asks for every one;
+// QVZIP_FAULT_SHOW=1 prints how each run ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -280,6 +281,12 @@ class FaultInjectionTest : public UnpackFixture {
                                     (error == ENOSPC ? "ENOSPC" : "EIO") + (onwards ? " onwards" : "");
           Outcome outcome = attempt([&] { HostFailCall(static_cast<HostCall>(k), n, error, onwards); });
           check(outcome, where);
+          if (show_) {
+            std::vector<std::string> lines = Lines(outcome.output);
+            std::printf("%s: exit %d, %s%s\n", where.c_str(), outcome.code,
+                        lines.empty() ? "no output" : ("\"" + lines.back() + "\"").c_str(),
+                        outcome.report.empty() ? "" : ", error report");
+          }
           if (::testing::Test::HasFailure()) return;
         }
       }
@@ -291,6 +298,7 @@ class FaultInjectionTest : public UnpackFixture {
 
   static std::string capturedReport;
   bool full_ = false;
+  bool show_ = std::getenv("QVZIP_FAULT_SHOW") != nullptr;  // a line per run, to read the outcomes
   Figures figures_;
 };
 
