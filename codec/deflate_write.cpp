@@ -20,7 +20,7 @@ int32_t OutputStep(ZHandle& h) {
 }  // namespace
 
 int32_t DeflateOpen(ZHandle*& handle, ZCallback callback, int32_t level, int32_t flags) {
-  handle = new ZHandle();
+  handle = new ZHandle;  // fields zeroed; the buffer is written before it is read
   handle->callback = std::move(callback);
   const int windowBits = (flags & kZRawDeflate) ? -MAX_WBITS : MAX_WBITS;
   const int32_t result =

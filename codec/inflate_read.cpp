@@ -5,7 +5,7 @@
 namespace qv {
 
 int32_t InflateOpen(ZHandle*& handle, ZCallback callback, int32_t flags) {
-  handle = new ZHandle();
+  handle = new ZHandle;  // fields zeroed; the buffer is written before it is read
   handle->stream.msg = nullptr;
   handle->callback = std::move(callback);
   handle->stream.next_in = handle->buffer;
