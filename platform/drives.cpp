@@ -285,10 +285,40 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
 
   std::string host = PlatformDriveRoot(drive);
   std::string parent = host;
-  for (size_t i = 0; i < parts.size(); i++) {
+  size_t first = 0;  // the first component whose case is still to be found
+  if (!parts.empty()) {
+    // A path that exists as given needs no lookup of its components' case:
+    // each of them exists as given too. Nor, when only its folder exists as
+    // given (a file about to be made), do the folders on the way.
+    std::string exact = host;
+    for (const std::string& part : parts) {
+      parent = exact;
+      exact = exact == "/" ? "/" + part : exact + "/" + part;
+    }
+    struct stat st;
+    if (::lstat(exact.c_str(), &st) == 0) {
+      out.modeKnown = true;
+      out.mode = st.st_mode;
+      out.path = std::move(exact);
+      out.parent = std::move(parent);
+      out.name = parts.back();
+      out.givenName = parts.back();
+      out.drive = drive;
+      return 0;
+    }
+    struct stat folder;
+    if (parts.size() > 1 && ::lstat(parent.c_str(), &folder) == 0) {
+      host = parent;
+      first = parts.size() - 1;
+    } else {
+      parent = host;
+    }
+  }
+  for (size_t i = first; i < parts.size(); i++) {
     std::string name = parts[i];
     if (!out.parentMissing) {
-      std::string found = NameCaseLookup(host, name);
+      // The last component of a path found missing as given: not again.
+      std::string found = i == first && first > 0 ? NameCaseLookupOther(host, name) : NameCaseLookup(host, name);
       if (!found.empty()) {
         name = found;
       } else if (i + 1 < parts.size()) {

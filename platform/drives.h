@@ -63,6 +63,8 @@ struct HostPath {
   std::string givenName;     // last component as given (trailing dots gone)
   char drive = kNoDrive;     // the drive it lies on
   bool parentMissing = false;
+  bool modeKnown = false;    // mode holds lstat's mode of path, seen while resolving
+  uint32_t mode = 0;
 };
 int32_t PlatformResolvePath(const std::string& programPath, HostPath& out);
 

@@ -41,8 +41,9 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
   if (host.name.empty()) return kErrorAccessDenied;  // a root is a folder
 
   bool creating = request.create != OpenCreate::MustExist;
-  struct stat before;
-  bool exists = ::lstat(host.path.c_str(), &before) == 0;
+  struct stat before {};
+  before.st_mode = host.mode;
+  bool exists = host.modeKnown || ::lstat(host.path.c_str(), &before) == 0;
   if (exists) {
     if (request.create == OpenCreate::MustNotExist) return kErrorFileExists;
     if (S_ISLNK(before.st_mode)) {
@@ -99,8 +100,12 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
       return CodeFor(errno, host);
     }
   }
-  int status = ::fcntl(fd, F_GETFL);
-  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // O_NONBLOCK kept a FIFO from hanging the open; on a regular file it
+  // changes nothing, so only other files need it taken off.
+  if (!S_ISREG(st.st_mode)) {
+    int status = ::fcntl(fd, F_GETFL);
+    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   if (created) NameCaseAdded(host.parent, host.name);
   handle = fd;
   return 0;

@@ -66,6 +66,10 @@ std::string UpperAscii(const std::string& text) {
 std::string NameCaseLookup(const std::string& folder, const std::string& name) {
   struct stat st;
   if (::lstat(Join(folder, name).c_str(), &st) == 0) return name;
+  return NameCaseLookupOther(folder, name);
+}
+
+std::string NameCaseLookupOther(const std::string& folder, const std::string& name) {
   FolderIndex* index = IndexOf(folder);
   if (index == nullptr) return "";
   auto found = index->names.find(UpperAscii(name));
