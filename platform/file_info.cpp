@@ -64,16 +64,14 @@ void FillInfo(const struct statx& st, bool isLink, const std::string& name, Plat
 int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& name, PlatformFileInfo& info) {
   info = PlatformFileInfo{};
   struct statx st;
-  bool isLink = false;
   unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-  if (::statx(AT_FDCWD, hostPath.c_str(), 0, mask, &st) != 0) {
-    int error = errno;
+  // The entry itself first: one call unless it is a link.
+  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return PlatformErrorCode(errno);
+  const bool isLink = S_ISLNK(st.stx_mode);
+  if (isLink) {
+    struct statx target;
     // A link to nothing is still an entry: described by the link itself.
-    if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return PlatformErrorCode(error);
-    isLink = true;
-  } else {
-    struct stat lst;
-    isLink = ::lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    if (::statx(AT_FDCWD, hostPath.c_str(), 0, mask, &target) == 0) st = target;
   }
   FillInfo(st, isLink, name, info);
   return 0;
