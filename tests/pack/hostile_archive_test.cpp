@@ -96,6 +96,13 @@ class HostileArchiveTest : public UnpackFixture {
   }
 
   std::string UnpackOnce(const std::string& archive, const std::string& spec) {
+    // QVZIP_HOSTILE_KEEP=<folder> keeps a copy of each archive, to seed the
+    // fuzz corpora with.
+    if (const char* keep = std::getenv("QVZIP_HOSTILE_KEEP")) {
+      const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      fs::copy_file(Path(archive), fs::path(keep) / (test + "_" + fs::path(archive).filename().string()),
+                    fs::copy_options::overwrite_existing);
+    }
     const fs::path out = Path("out");
     const Snapshot outside = Take(dir_.path(), out);
     const std::string archiveBytes = qvtest::ReadFile(Path(archive));
