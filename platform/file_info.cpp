@@ -113,8 +113,12 @@ int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes) {
   HostPath host;
   int32_t code = PlatformResolvePath(path, host);
   if (code != 0) return code;
-  struct stat st;
-  if (::stat(host.path.c_str(), &st) != 0) return PlatformErrorCode(errno, host.parentMissing);
+  struct stat st {};
+  st.st_mode = host.mode;
+  // Resolving saw the mode already, unless a link stands there.
+  if (!host.modeKnown || S_ISLNK(host.mode)) {
+    if (::stat(host.path.c_str(), &st) != 0) return PlatformErrorCode(errno, host.parentMissing);
+  }
   unsigned mode = st.st_mode & 07777;
   unsigned wanted = (attributes & kReadOnly) ? (mode & ~0222u) : (mode | S_IWUSR);
   if (wanted == mode) return 0;
