@@ -18,9 +18,9 @@ module (the system's libz), level 6 zlib-wrapped compress and decompress file
 by file, timed with time.process_time around the calls only.
 
 Times are best of N rounds. Ratios use CPU time (user + system, from
-/usr/bin/time), which a shared machine disturbs far less than wall time;
-wall times are printed beside them. Peak memory is GNU time's maximum
-resident set.
+wait4 on /usr/bin/time running the command), which a shared machine
+disturbs far less than wall time; wall times are printed beside them. Peak
+memory is GNU time's maximum resident set.
 
     bench/compare.py [--qvzip build-perf/qvzip] [--work /tmp] [--rounds 3]
                      [--corpora tree,large,libs,tiny]
@@ -147,13 +147,19 @@ def corpus_files(corpus):
 def timed(command, cwd):
     """Runs command under GNU time: (wall s, CPU s, peak MB)."""
     report = os.path.join(cwd, "time.txt")
-    result = subprocess.run(["/usr/bin/time", "-f", "%e %U %S %M", "-o", report] + command, cwd=cwd,
-                            stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-    if result.returncode != 0:
+    start = time.monotonic()
+    child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + command, cwd=cwd,
+                             stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    # wait4 gives CPU time to the microsecond (GNU time prints hundredths),
+    # the command's and that of time itself, a millisecond or less.
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
         sys.exit("failed: %s" % " ".join(command))
     with open(report) as f:
-        wall, user, system, kb = f.read().split()[-4:]
-    return float(wall), float(user) + float(system), int(kb) / 1024.0
+        kb = f.read().split()[-1]
+    return wall, usage.ru_utime + usage.ru_stime, int(kb) / 1024.0
 
 
 def same_trees(a, b):
@@ -262,7 +268,7 @@ def main():
 
     print("raw zlib: python %s zlib %s (runtime %s), process_time around the calls" %
           (sys.version.split()[0], zlib.ZLIB_VERSION, zlib.ZLIB_RUNTIME_VERSION))
-    print("ratios on CPU seconds (user+sys), best of %d; wall seconds in brackets" % args.rounds)
+    print("ratios on CPU seconds (user+sys, wait4), best of %d; wall seconds in brackets" % args.rounds)
     print()
     header = ("%-6s %6s %7s | %-15s %-15s %-6s %6s %5s | %-15s %-15s %-6s %6s %5s | %6s %6s %5s | %6s %6s"
               % ("corpus", "files", "MB", "PACK cpu(wall)", "zip cpu(wall)", "zlib-d", "P/zlib", "P/zip",
@@ -283,8 +289,8 @@ def main():
         ratios["PACK/zip"].append(p_zip)
         ratios["UNPACK/unzip"].append(u_unz)
         ratios["size/zip"].append(s_zip)
-        print("%-6s %6d %7.1f | %6.2f (%6.2f) %6.2f (%6.2f) %6.2f %6.3f %5.2f | %6.2f (%6.2f) %6.2f (%6.2f) "
-              "%6.2f %6.3f %5.2f | %6.1f %6.1f %5.3f | %6.1f %6.1f" % (
+        print("%-6s %6d %7.1f | %6.3f (%6.2f) %6.3f (%6.2f) %6.3f %6.3f %5.2f | %6.3f (%6.2f) %6.3f (%6.2f) "
+              "%6.3f %6.3f %5.2f | %6.1f %6.1f %5.3f | %6.1f %6.1f" % (
                   name, r["files"], r["bytes"] / MB,
                   r["pack"][1], r["pack"][0], r["zip"][1], r["zip"][0], r["zlib_deflate"], p_z, p_zip,
                   r["unpack"][1], r["unpack"][0], r["unzip"][1], r["unzip"][0], r["zlib_inflate"], u_unz, u_zli,
