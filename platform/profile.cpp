@@ -158,7 +158,9 @@ bool PlatformPrivateProfileWrite(const std::string& section, const std::string& 
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(end), IniLine{trimmedKey + "=" + *value, crlf});
   } else {
     if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(IniLine{"", crlf});
-    lines.push_back(IniLine{"[" + TrimBlanks(section) + "]", crlf});
+    std::string header(1, '[');
+    header.append(TrimBlanks(section)).push_back(']');
+    lines.push_back(IniLine{header, crlf});
     lines.push_back(IniLine{trimmedKey + "=" + *value, crlf});
   }
 
