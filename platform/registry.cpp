@@ -158,6 +158,22 @@ size_t ValueEnd(const std::vector<std::string>& lines, size_t i, size_t last, co
   return end;
 }
 
+// True when a line put at `at` would be read as the continuation of a
+// value above it that a trailing "\" leaves open.
+bool ContinuesInto(const std::vector<std::string>& lines, size_t first, size_t at) {
+  for (size_t i = first; i < at;) {
+    std::optional<ValueLine> v = ParseValueLine(lines[i]);
+    if (!v) {
+      ++i;
+      continue;
+    }
+    const size_t end = ValueEnd(lines, i, at + 1, *v);  // as if the line were there
+    if (end > at) return true;
+    i = end;
+  }
+  return false;
+}
+
 std::string ValueText(const std::string& name, const std::string& value) {
   return (name.empty() ? std::string("@") : "\"" + Escape(name) + "\"") + "=\"" + Escape(value) + "\"";
 }
@@ -243,6 +259,7 @@ bool PlatformRegistryWrite(RegistryRoot root, const std::string& key, const std:
   if (!sections.empty()) {
     size_t at = sections.front().last;
     while (at > sections.front().first && lines[at - 1].empty()) --at;
+    if (ContinuesInto(lines, sections.front().first, at)) at = sections.front().first;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), text);
     return SaveLines(lines);
   }
