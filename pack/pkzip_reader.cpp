@@ -180,6 +180,31 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   return true;
 }
 
+// Moves to the next local header; false when the walk ends there (a header
+// offset past 2 GiB counts as a damaged header, a failed seek as a failure).
+bool SeekNextHeader(BufferedStream& stream, int64_t next, int32_t& headerOffset, bool& headerEnded) {
+  if (next > INT32_MAX) {
+    stream.status = kPkzipBadHeader;
+    headerOffset = INT32_MAX;
+    return false;
+  }
+  headerOffset = static_cast<int32_t>(next);
+  stream.Seek(headerOffset);
+  if (stream.status != 0) {
+    headerEnded = false;
+    return false;
+  }
+  return true;
+}
+
+// One box when the walk stopped early at a damaged header or a data descriptor.
+void ShowEarlyEnd(BufferedStream& stream, bool headerEnded, int32_t read, const std::string& nameRead,
+                  int32_t headerOffset) {
+  if (headerEnded && (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor)) {
+    stream.ShowMessage(EarlyEndText(stream, read + 1, nameRead, headerOffset));
+  }
+}
+
 int32_t ListMembers(BufferedStream& stream) {
   FileEntry* list = nullptr;
   FileEntry** tail = &list;
@@ -192,21 +217,9 @@ int32_t ListMembers(BufferedStream& stream) {
     tail = &entry->Next;
     ++read;
     int64_t next = NextHeaderOffset(*PkzipInfoOf(entry));
-    if (next > INT32_MAX) {
-      stream.status = kPkzipBadHeader;
-      headerOffset = INT32_MAX;
-      break;
-    }
-    headerOffset = static_cast<int32_t>(next);
-    stream.Seek(headerOffset);
-    if (stream.status != 0) {
-      headerEnded = false;
-      break;
-    }
+    if (!SeekNextHeader(stream, next, headerOffset, headerEnded)) break;
   }
-  if (headerEnded && (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor)) {
-    stream.ShowMessage(EarlyEndText(stream, read + 1, nameRead, headerOffset));
-  }
+  ShowEarlyEnd(stream, headerEnded, read, nameRead, headerOffset);
   int32_t found = 0;
   while (list != nullptr) {
     FileEntry* entry = list;
@@ -259,21 +272,9 @@ int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const st
       headerEnded = false;
       break;
     }
-    if (next > INT32_MAX) {
-      stream.status = kPkzipBadHeader;
-      headerOffset = INT32_MAX;
-      break;
-    }
-    headerOffset = static_cast<int32_t>(next);
-    stream.Seek(headerOffset);
-    if (stream.status != 0) {
-      headerEnded = false;
-      break;
-    }
+    if (!SeekNextHeader(stream, next, headerOffset, headerEnded)) break;
   }
-  if (headerEnded && (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor)) {
-    stream.ShowMessage(EarlyEndText(stream, read + 1, nameRead, headerOffset));
-  }
+  ShowEarlyEnd(stream, headerEnded, read, nameRead, headerOffset);
   if (!skipped.first.empty()) stream.ShowMessage(SkippedText(stream.name, skipped));
   return found;
 }
