@@ -104,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spec.Mask = "^LIST";
   const uint32_t options = qv::kDefaultSortKeys | qv::kListKeepDetails;
   qv::BuildFileList(files, spec, options);
+  // Directory and name apart: full names are cut at 255 characters.
+  auto same = [](const qv::FileEntry* a, const qv::FileEntry* b) {
+    return a->Name() == b->Name() && a->Directory && b->Directory && a->Directory->Name() == b->Directory->Name();
+  };
   for (qv::FileEntry* at = files; at && at->Next; at = at->Next) {
-    if (qv::CompareEntries(at, at->Next, qv::kDefaultSortKeys) > 0 ||
-        qv::EntryFullName(at) == qv::EntryFullName(at->Next)) {
+    if (qv::CompareEntries(at, at->Next, qv::kDefaultSortKeys) > 0 || same(at, at->Next)) {
       std::fprintf(stderr, "out of order or twice: %s, %s\n", qv::EntryFullName(at).c_str(),
                    qv::EntryFullName(at->Next).c_str());
       std::abort();
