@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     ++count;
   };
   for (int i = 1; i < argc; ++i) {
-    fs::path p(argv[i]);
+    // Absolute: a target may change the current folder.
+    fs::path p = fs::absolute(argv[i]);
     if (fs::is_directory(p)) {
       std::vector<fs::path> files;
       for (const auto& e : fs::recursive_directory_iterator(p))
