@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_scratch.h"
 #include "database/database.h"
 
 namespace {
@@ -18,11 +19,7 @@ constexpr uint32_t kBlockCap = 1 << 20;  // larger blocks are stepped over, not 
 // A memory file system where there is one: truncating a disk file for
 // every input costs more than the whole walk.
 std::string InputPath() {
-  std::random_device random;
-  std::filesystem::path folder = "/dev/shm";
-  std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) folder = std::filesystem::temp_directory_path();
-  return (folder / ("qvzip-database-fuzz-" + std::to_string(random()) + ".db")).string();
+  return fuzzscratch::ScratchPath("qvzip-database-fuzz-").string() + ".db";
 }
 
 template <class Walk>

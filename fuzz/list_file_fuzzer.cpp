@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "files/file_list.h"
 #include "files/fs.h"
 #include "platform/host_calls.h"
@@ -51,10 +52,7 @@ int OpenDirInside(const char* path) {
 Place& Setup() {
   Place& place = PlaceOf();
   static bool ready = [&place] {
-    std::error_code error;
-    fs::path folder = "/dev/shm";
-    if (!fs::is_directory(folder, error)) folder = fs::temp_directory_path();
-    place.base = folder / ("qvzip-list-fuzz-" + std::to_string(std::random_device()()));
+    place.base = fuzzscratch::ScratchPath("qvzip-list-fuzz-");
     for (const char* name : {"A.TXT", "b.doc", "Readme", "SUB/C.TXT", "SUB/DEEPER/D.TXT", "SUB/DEEPER/e.txt",
                              "Other Folder/F.TXT", "x.y.z"}) {
       fs::path file = place.base / name;

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "database/database.h"
 #include "pack/pack_layout.h"
 #include "pack/unpack.h"
@@ -45,10 +46,7 @@ Place& Setup() {
   static Place place;
   static bool ready = [] {
     Place& p = place;
-    std::error_code error;
-    fs::path folder = "/dev/shm";
-    if (!fs::is_directory(folder, error)) folder = fs::temp_directory_path();
-    p.base = folder / ("qvzip-pack-fuzz-" + std::to_string(std::random_device()()));
+    p.base = fuzzscratch::ScratchPath("qvzip-pack-fuzz-");
     fs::create_directories(p.base / "out");
     fs::create_directories(p.base / "home");
     fs::current_path(p.base);

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "fuzz/fuzz_scratch.h"
 #include "pack/pkzip_reader.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
@@ -37,10 +38,7 @@ Place& Setup() {
   static Place place;
   static bool ready = [] {
     Place& p = place;
-    std::error_code error;
-    fs::path folder = "/dev/shm";
-    if (!fs::is_directory(folder, error)) folder = fs::temp_directory_path();
-    p.base = folder / ("qvzip-pkzip-fuzz-" + std::to_string(std::random_device()()));
+    p.base = fuzzscratch::ScratchPath("qvzip-pkzip-fuzz-");
     p.input = p.base / "IN.ZIP";
     p.output = p.base / "out";
     fs::create_directories(p.output);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_scratch.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -29,27 +30,13 @@ struct Place {
 Place& Setup() {
   static Place place;
   static bool ready = [] {
-    std::error_code error;
-    fs::path folder = "/dev/shm";
-    if (!fs::is_directory(folder, error)) folder = fs::temp_directory_path();
-    place.base = folder / ("qvzip-profile-fuzz-" + std::to_string(std::random_device()()));
+    place.base = fuzzscratch::ScratchPath("qvzip-profile-fuzz-");
     fs::create_directories(place.base);
     setenv("QVZIP_HOME", place.base.c_str(), 1);
     return true;
   }();
   (void)ready;
   return place;
-}
-
-std::vector<std::string> Split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t end = text.find(at, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
 }
 
 std::string Trim(const std::string& s) {
@@ -88,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string file = input;
   size_t nul = input.find('\0');
   if (nul != std::string::npos) {
-    std::vector<std::string> given = Split(input.substr(0, nul), '\1');
+    std::vector<std::string> given = fuzzscratch::Split(input.substr(0, nul), '\1');
     for (size_t i = 0; i < given.size() && i < names.size(); ++i) names[i] = given[i];
     file = input.substr(nul + 1);
   }
