@@ -147,8 +147,20 @@ void PutByte(uint8_t value) {
 }
 
 void PutBytes(const void* data, uint32_t count) {
-  Flush();
-  WriteOut(static_cast<const uint8_t*>(data), count);
+  DatabaseWriter& w = Writer();
+  if (w.fill == 0 || count > kWriteChunk) {
+    Flush();
+    WriteOut(static_cast<const uint8_t*>(data), count);
+    return;
+  }
+  // The buffer and the caller's bytes in one write, in that order.
+  const auto fill = static_cast<uint16_t>(w.fill);
+  uint32_t written = 0;
+  if (!FsWriteTwo(w.file->file, w.file->buffer, fill, data, static_cast<uint16_t>(count), written)) {
+    RaiseWriteError(FsLastError, w.flushed + fill + (written < fill ? 0 : count));
+  }
+  w.flushed += written;
+  w.fill = 0;
 }
 
 int64_t WrittenSize() {

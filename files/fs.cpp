@@ -75,6 +75,15 @@ bool FsWrite(FsHandle handle, const void* buffer, uint16_t count, uint16_t& writ
   return Done(code);
 }
 
+bool FsWriteTwo(FsHandle handle, const void* first, uint16_t firstCount, const void* second, uint16_t secondCount,
+                uint32_t& written) {
+  size_t done = 0;
+  int32_t code = PlatformWriteFileTwo(handle, first, firstCount, second, secondCount, done);
+  written = static_cast<uint32_t>(done);
+  if (code == 0 && done < static_cast<size_t>(firstCount) + secondCount) code = 101;
+  return Done(code);
+}
+
 bool FsSeek(FsHandle handle, int64_t position) {
   int64_t reached = 0;
   return Done(PlatformSeekFile(handle, position, SeekFrom::Start, reached));

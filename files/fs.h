@@ -45,6 +45,9 @@ bool FsClose(FsHandle handle);
 bool FsRead(FsHandle handle, void* buffer, uint16_t count, uint16_t& read);
 // False with FsLastError 101 when fewer bytes were written than asked.
 bool FsWrite(FsHandle handle, const void* buffer, uint16_t count, uint16_t& written);
+// first and then second, in one host call where it can; written counts both.
+bool FsWriteTwo(FsHandle handle, const void* first, uint16_t firstCount, const void* second, uint16_t secondCount,
+                uint32_t& written);
 bool FsSeek(FsHandle handle, int64_t position);
 bool FsSeekEnd(FsHandle handle);
 bool FsTruncate(FsHandle handle);

@@ -14,6 +14,7 @@
 #include "files/listing_format.h"
 #include "files/wildcards.h"
 #include "pack/version_stamp.h"
+#include "platform/drives.h"
 #include "pack/volume_names.h"
 #include "pack/volume_output.h"
 #include "shell/console.h"
@@ -330,6 +331,7 @@ uint32_t ReadBlock() {
 }
 
 void PackFiles(int32_t method) {
+  CurrentDirPin pin;
   OpenLog();
   Run.activeMethod = method;
   ResetPackRun();

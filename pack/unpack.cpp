@@ -10,6 +10,7 @@
 #include "pack/pkzip_reader.h"
 #include "pack/volume_input.h"
 #include "pack/volume_names.h"
+#include "platform/drives.h"
 #include "shell/console.h"
 #include "shell/line_reader.h"
 #include "shell/log_file.h"
@@ -36,6 +37,8 @@ void ResetUnpackRun() {
   u.wild = false;
   u.firstEntryPosition = 0;
   u.outputName.clear();
+  u.packFullFor.clear();
+  u.packFull.clear();
   u.skipEntry = 0;
   u.listFile = TextFile{};
   u.output = ByteFile{};
@@ -213,6 +216,7 @@ void WriteEnd() {
 }  // namespace
 
 void Unpack(bool listing) {
+  CurrentDirPin pin;
   ResetUnpackRun();
   unpackRun.listing = listing;
   OpenLog();

@@ -28,9 +28,14 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 // Writing there would truncate the pack file being read.
 bool NamesPackFile(const std::string& name) {
+  UnpackRun& u = unpackRun;
   const std::string& pack = Run.packFileName;
   if (!pack.empty() && name.find(pack) != std::string::npos) return true;
-  return SameIgnoringCase(PathFull(name), PathFull(pack));
+  if (u.packFull.empty() || u.packFullFor != pack) {
+    u.packFull = PathFull(pack);
+    u.packFullFor = pack;
+  }
+  return SameIgnoringCase(PathFull(name), u.packFull);
 }
 
 // Asks about an existing file under NEW; true when it may be written.

@@ -49,12 +49,17 @@ bool ParseCount(const std::string& text, int64_t& value) {
 }
 
 std::string HostCwd(int32_t& code) {
+  code = 0;
+  if (driveState.currentDirKnown) return driveState.hostCurrentDir;
   char buffer[PATH_MAX];
   if (::getcwd(buffer, sizeof buffer) == nullptr) {
     code = PlatformErrorCode(errno, true);
     return "";
   }
-  code = 0;
+  if (driveState.currentDirPins > 0) {
+    driveState.hostCurrentDir = buffer;
+    driveState.currentDirKnown = true;
+  }
   return buffer;
 }
 
@@ -286,6 +291,8 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
   std::string host = PlatformDriveRoot(drive);
   std::string parent = host;
   size_t first = 0;  // the first component whose case is still to be found
+  struct stat folder;
+  bool folderSeen = false;  // folder holds the stamp of the last folder, no link
   if (!parts.empty()) {
     // A path that exists as given needs no lookup of its components' case:
     // each of them exists as given too. Nor, when only its folder exists as
@@ -306,10 +313,10 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
       out.drive = drive;
       return 0;
     }
-    struct stat folder;
     if (parts.size() > 1 && ::lstat(parent.c_str(), &folder) == 0) {
       host = parent;
       first = parts.size() - 1;
+      folderSeen = S_ISDIR(folder.st_mode);
     } else {
       parent = host;
     }
@@ -318,11 +325,14 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
     std::string name = parts[i];
     if (!out.parentMissing) {
       // The last component of a path found missing as given: not again.
-      std::string found = i == first && first > 0 ? NameCaseLookupOther(host, name) : NameCaseLookup(host, name);
+      std::string found = i == first && first > 0 ? NameCaseLookupOther(host, name, folderSeen ? &folder : nullptr)
+                                                  : NameCaseLookup(host, name);
       if (!found.empty()) {
         name = found;
       } else if (i + 1 < parts.size()) {
         out.parentMissing = true;
+      } else {
+        out.missing = true;
       }
     }
     parent = host;
@@ -386,6 +396,7 @@ int32_t PlatformChangeDir(const std::string& programPath) {
   int32_t code = 0;
   std::string before = HostCwd(code);
   if (::chdir(target.c_str()) != 0) return PlatformErrorCode(errno, true);
+  driveState.currentDirKnown = false;
   if (code == 0) RememberedDir(PlatformDriveOf(before)) = before;
   std::string after = HostCwd(code);
   if (code == 0) RememberedDir(PlatformDriveOf(after)) = after;

@@ -33,6 +33,9 @@ struct DriveState {
   bool loaded = false;               // QVZIP_DRIVES read
   std::vector<DriveMapping> drives;  // in the order given
   std::string letterlessCurrentDir;  // host folder of "\" when another drive is current
+  int currentDirPins = 0;            // runs holding the current directory still
+  bool currentDirKnown = false;      // hostCurrentDir read while pinned
+  std::string hostCurrentDir;
   // Seams for drive kinds of the letterless drive.
   std::string mountInfoPath = "/proc/self/mountinfo";
   std::string sysRoot = "/sys";
@@ -64,6 +67,7 @@ struct HostPath {
   char drive = kNoDrive;     // the drive it lies on
   bool parentMissing = false;
   bool modeKnown = false;    // mode holds lstat's mode of path, seen while resolving
+  bool missing = false;      // path was looked for, in any case, and is not there
   uint32_t mode = 0;
 };
 int32_t PlatformResolvePath(const std::string& programPath, HostPath& out);
@@ -80,5 +84,19 @@ std::string PlatformDriveRoot(char drive);
 int32_t PlatformCurrentDir(char drive, std::string& dir);
 // Change to a folder; "X:" alone changes to drive X's current directory.
 int32_t PlatformChangeDir(const std::string& programPath);
+
+// A run that changes no folder (PACK, UNPACK) pins the current directory:
+// the host's is then read once, not again for every path the run resolves.
+// Changing it through PlatformChangeDir still takes effect.
+class CurrentDirPin {
+ public:
+  CurrentDirPin() { driveState.currentDirPins++; }
+  ~CurrentDirPin() {
+    if (driveState.currentDirPins > 0) driveState.currentDirPins--;
+    if (driveState.currentDirPins == 0) driveState.currentDirKnown = false;
+  }
+  CurrentDirPin(const CurrentDirPin&) = delete;
+  CurrentDirPin& operator=(const CurrentDirPin&) = delete;
+};
 
 }  // namespace qv

@@ -103,8 +103,20 @@ int32_t PlatformGetFileInfo(const std::string& path, PlatformFileInfo& info) {
 }
 
 int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) {
+    attributes = -1;
+    return code;
+  }
+  // Resolving saw the mode already, unless a link stands there.
+  if (host.modeKnown && !S_ISLNK(host.mode)) {
+    attributes = AttributesOf(host.mode, host.name);
+    return 0;
+  }
   PlatformFileInfo info;
-  int32_t code = PlatformGetFileInfo(path, info);
+  code = PlatformHostFileInfo(host.path, host.name, info);
+  if (code == kErrorFileNotFound && host.parentMissing) code = kErrorPathNotFound;
   attributes = code == 0 ? info.attributes : -1;
   return code;
 }

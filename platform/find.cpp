@@ -142,13 +142,8 @@ int32_t PlatformFindFirst(const std::string& pattern, PlatformFind& find, Platfo
       }
     }
   } else {
-    int folderFd = HostOpenDir(host.path.c_str());
-    DIR* dir = folderFd < 0 ? nullptr : ::fdopendir(folderFd);
-    if (dir == nullptr) {
-      int error = errno;
-      if (folderFd >= 0) ::close(folderFd);
-      return PlatformErrorCode(error, true);
-    }
+    DIR* dir = HostOpenDirStream(host.path.c_str());
+    if (dir == nullptr) return PlatformErrorCode(errno, true);
     std::vector<std::string> names;
     while (struct dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,10 @@ namespace {
 int RealOpen(const char* path, int flags, unsigned mode) { return ::open(path, flags, static_cast<mode_t>(mode)); }
 int64_t RealRead(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
 int64_t RealWrite(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
+int64_t RealWriteTwo(int fd, const void* first, size_t firstCount, const void* second, size_t secondCount) {
+  struct iovec pieces[2] = {{const_cast<void*>(first), firstCount}, {const_cast<void*>(second), secondCount}};
+  return ::writev(fd, pieces, 2);
+}
 int RealClose(int fd) { return ::close(fd); }
 
 int RealRename(const char* from, const char* to, bool noReplace) {
@@ -69,7 +74,7 @@ bool Faulted(HostCall call) {
 HostCallTable HostCallDefaults() {
   return HostCallTable{RealOpen,   RealRead,    RealWrite,     RealClose,     RealRename, RealMkdir, RealRmdir,
                        RealUnlink, RealStatvfs, RealUtimensat, RealFtruncate, RealChmod,  RealFlock, RealFstat,
-                       RealOpenDir};
+                       RealOpenDir, RealWriteTwo};
 }
 
 HostCallState hostCallState{HostCallDefaults(), {}, {}};
@@ -89,6 +94,9 @@ int64_t HostRead(int fd, void* buffer, size_t count) {
 }
 int64_t HostWrite(int fd, const void* buffer, size_t count) {
   return Faulted(HostCall::Write) ? -1 : hostCallState.table.write(fd, buffer, count);
+}
+int64_t HostWriteTwo(int fd, const void* first, size_t firstCount, const void* second, size_t secondCount) {
+  return Faulted(HostCall::Write) ? -1 : hostCallState.table.writeTwo(fd, first, firstCount, second, secondCount);
 }
 int HostClose(int fd) {
   // A failed close still lets go of the descriptor.
@@ -125,5 +133,17 @@ int HostFlock(int fd, int operation) {
 }
 int HostFstat(int fd, struct stat* out) { return Faulted(HostCall::Fstat) ? -1 : hostCallState.table.fstat(fd, out); }
 int HostOpenDir(const char* path) { return Faulted(HostCall::OpenDir) ? -1 : hostCallState.table.openDir(path); }
+
+DIR* HostOpenDirStream(const char* path) {
+  int fd = HostOpenDir(path);
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int saved = errno;
+    HostClose(fd);
+    errno = saved;
+  }
+  return dir;
+}
 
 }  // namespace qv

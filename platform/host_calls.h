@@ -4,6 +4,8 @@
 // Calls return what the host call returns and leave errno set on failure.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +39,8 @@ struct HostCallTable {
   int (*fstat)(int fd, struct stat* out);
   // A folder opened for listing: a descriptor the find service reads.
   int (*openDir)(const char* path);
+  // Two pieces in one write, the first before the second (counted as a Write).
+  int64_t (*writeTwo)(int fd, const void* first, size_t firstCount, const void* second, size_t secondCount);
 };
 
 // A planned failure: the n-th call of its kind from now (1 = the next one)
@@ -66,6 +70,7 @@ void HostFailCall(HostCall call, int64_t nth, int error, bool onwards = false);
 int HostOpen(const char* path, int flags, unsigned mode);
 int64_t HostRead(int fd, void* buffer, size_t count);
 int64_t HostWrite(int fd, const void* buffer, size_t count);
+int64_t HostWriteTwo(int fd, const void* first, size_t firstCount, const void* second, size_t secondCount);
 int HostClose(int fd);
 int HostRename(const char* from, const char* to, bool noReplace);
 int HostMkdir(const char* path, unsigned mode);
@@ -78,5 +83,7 @@ int HostChmod(const char* path, unsigned mode);
 int HostFlock(int fd, int operation);
 int HostFstat(int fd, struct stat* out);
 int HostOpenDir(const char* path);
+// A folder opened through HostOpenDir as a stream for readdir; null on failure.
+DIR* HostOpenDirStream(const char* path);
 
 }  // namespace qv

@@ -43,28 +43,37 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
   bool creating = request.create != OpenCreate::MustExist;
   struct stat before {};
   before.st_mode = host.mode;
-  bool exists = host.modeKnown || ::lstat(host.path.c_str(), &before) == 0;
-  if (exists) {
-    if (request.create == OpenCreate::MustNotExist) return kErrorFileExists;
-    if (S_ISLNK(before.st_mode)) {
-      // Creating or truncating through a link could write anywhere.
-      if (creating) return kErrorAccessDenied;
-      if (::stat(host.path.c_str(), &before) != 0) return CodeFor(errno, host);
+  bool exists = host.modeKnown || (!host.missing && ::lstat(host.path.c_str(), &before) == 0);
+  int fd = -1;
+  while (true) {
+    if (exists) {
+      if (request.create == OpenCreate::MustNotExist) return kErrorFileExists;
+      if (S_ISLNK(before.st_mode)) {
+        // Creating or truncating through a link could write anywhere.
+        if (creating) return kErrorAccessDenied;
+        if (::stat(host.path.c_str(), &before) != 0) return CodeFor(errno, host);
+      }
+      if (S_ISDIR(before.st_mode)) return kErrorAccessDenied;
+      if ((request.write || creating) && !S_ISREG(before.st_mode)) return kErrorAccessDenied;
+      // Read-only holds for root as well, as on Windows.
+      if (request.write && ReadOnly(before)) return kErrorAccessDenied;
+    } else if (!creating) {
+      return host.parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
     }
-    if (S_ISDIR(before.st_mode)) return kErrorAccessDenied;
-    if ((request.write || creating) && !S_ISREG(before.st_mode)) return kErrorAccessDenied;
-    // Read-only holds for root as well, as on Windows.
-    if (request.write && ReadOnly(before)) return kErrorAccessDenied;
-  } else if (!creating) {
-    return host.parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
-  }
 
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  flags |= request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY;
-  if (creating) flags |= O_CREAT | O_NOFOLLOW;
-  if (request.create == OpenCreate::MustNotExist) flags |= O_EXCL;
-  int fd = HostOpen(host.path.c_str(), flags, 0666);
-  if (fd < 0) {
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    flags |= request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (creating) flags |= O_CREAT | O_NOFOLLOW;
+    // A file seen missing is made only if still missing, so that "created"
+    // is never wrong about a file that appeared since.
+    if (request.create == OpenCreate::MustNotExist || (creating && !exists)) flags |= O_EXCL;
+    fd = HostOpen(host.path.c_str(), flags, 0666);
+    if (fd >= 0) break;
+    if (errno == EEXIST && request.create != OpenCreate::MustNotExist && !exists &&
+        ::lstat(host.path.c_str(), &before) == 0) {
+      exists = true;  // made meanwhile: open it as the existing file it is
+      continue;
+    }
     // ELOOP: a link where none may be; ENXIO: a FIFO with no reader.
     if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return kErrorAccessDenied;
     return CodeFor(errno, host);
@@ -151,6 +160,27 @@ int32_t PlatformWriteFile(int64_t handle, const void* buffer, size_t count, size
     done += static_cast<size_t>(put);
   }
   return 0;
+}
+
+int32_t PlatformWriteFileTwo(int64_t handle, const void* first, size_t firstCount, const void* second,
+                             size_t secondCount, size_t& done) {
+  done = 0;
+  if (handle < 0) return 6;
+  const char* a = static_cast<const char*>(first);
+  const char* b = static_cast<const char*>(second);
+  while (done < firstCount) {
+    int64_t put = HostWriteTwo(static_cast<int>(handle), a + done, firstCount - done, b, secondCount);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return PlatformErrorCode(errno);
+    }
+    if (put == 0) return 0;
+    done += static_cast<size_t>(put);
+  }
+  size_t rest = 0;
+  int32_t code = PlatformWriteFile(handle, b + (done - firstCount), secondCount - (done - firstCount), rest);
+  done += rest;
+  return code;
 }
 
 int32_t PlatformSeekFile(int64_t handle, int64_t offset, SeekFrom from, int64_t& position) {

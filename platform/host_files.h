@@ -35,6 +35,9 @@ int32_t PlatformUnlockFile(int64_t handle);
 int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& done);
 // Writes until all is written or the host fails; done counts what went.
 int32_t PlatformWriteFile(int64_t handle, const void* buffer, size_t count, size_t& done);
+// first, then second, as if written one after the other; done counts both.
+int32_t PlatformWriteFileTwo(int64_t handle, const void* first, size_t firstCount, const void* second,
+                             size_t secondCount, size_t& done);
 
 enum class SeekFrom { Start, Current, End };
 int32_t PlatformSeekFile(int64_t handle, int64_t offset, SeekFrom from, int64_t& position);

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/host_calls.h"
+
 namespace qv {
 
 NameCaseState nameCaseState;
@@ -33,12 +35,16 @@ void Insert(FolderIndex& index, const std::string& name) {
 }
 
 // The folder's index, built again when the folder changed behind our back.
-FolderIndex* IndexOf(const std::string& folder) {
+FolderIndex* IndexOf(const std::string& folder, const struct stat* seen) {
   struct stat st;
-  if (!FolderStamp(folder, st)) return nullptr;
+  if (seen != nullptr) {
+    st = *seen;
+  } else if (!FolderStamp(folder, st)) {
+    return nullptr;
+  }
   auto found = nameCaseState.folders.find(folder);
   if (found != nameCaseState.folders.end() && Current(found->second, st)) return &found->second;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = HostOpenDirStream(folder.c_str());
   if (dir == nullptr) return nullptr;
   FolderIndex index;
   while (struct dirent* entry = ::readdir(dir)) {
@@ -69,8 +75,8 @@ std::string NameCaseLookup(const std::string& folder, const std::string& name) {
   return NameCaseLookupOther(folder, name);
 }
 
-std::string NameCaseLookupOther(const std::string& folder, const std::string& name) {
-  FolderIndex* index = IndexOf(folder);
+std::string NameCaseLookupOther(const std::string& folder, const std::string& name, const struct stat* seen) {
+  FolderIndex* index = IndexOf(folder, seen);
   if (index == nullptr) return "";
   auto found = index->names.find(UpperAscii(name));
   return found == index->names.end() ? "" : found->second.first;

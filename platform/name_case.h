@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+struct stat;
+
 namespace qv {
 
 struct FolderName {
@@ -37,8 +39,10 @@ std::string UpperAscii(const std::string& text);
 // The entry of folder whose name equals name ignoring a-z case: the exact
 // name when it exists, else the indexed one; "" when there is none.
 std::string NameCaseLookup(const std::string& folder, const std::string& name);
-// The same for a name the caller has just found missing as given.
-std::string NameCaseLookupOther(const std::string& folder, const std::string& name);
+// The same for a name the caller has just found missing as given; seen, when
+// given, is what stat said of the folder a moment ago.
+std::string NameCaseLookupOther(const std::string& folder, const std::string& name,
+                                const struct stat* seen = nullptr);
 
 // Own changes to a folder, so its index need not be rebuilt.
 void NameCaseAdded(const std::string& folder, const std::string& name);

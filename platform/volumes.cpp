@@ -86,7 +86,7 @@ int32_t HostFolderOf(char letter, const std::string& path, std::string& folder) 
 // Bytes held by the files below folder, each rounded up to whole clusters.
 uint64_t ClusteredBytes(const std::string& folder, uint64_t cluster) {
   uint64_t total = 0;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = HostOpenDirStream(folder.c_str());
   if (dir == nullptr) return 0;
   std::vector<std::string> below;
   while (struct dirent* entry = ::readdir(dir)) {

@@ -321,7 +321,7 @@ TEST_F(WriterTest, BufferFlushesAtFullAndBlocksGoDirect) {
   std::string block = Pattern(5000);
   qv::PutByte(0x66);
   qv::PutBytes(block.data(), 5000);
-  EXPECT_EQ(Calls(HostCall::Write), writes + 3);  // the one waiting byte, then the block itself
+  EXPECT_EQ(Calls(HostCall::Write), writes + 2);  // the one waiting byte and the block, in one write
   EXPECT_EQ(qv::WrittenSize(), 2048 + 1 + 5000);
   qv::CloseWriter();
   std::string file = ReadFile(PathOf("F.DB"));
@@ -331,8 +331,18 @@ TEST_F(WriterTest, BufferFlushesAtFullAndBlocksGoDirect) {
 TEST_F(WriterTest, WriteErrorCountsTheFailedBytes) {
   ASSERT_TRUE(qv::CreateDatabase(PathOf("F.DB")));
   std::string block = Pattern(5000);
+  // The host takes the waiting header bytes, then refuses the block.
+  qv::hostCallState.table.writeTwo = [](int fd, const void* first, size_t firstCount, const void*, size_t) {
+    return qv::HostCallDefaults().write(fd, first, firstCount);
+  };
   qv::HostFailCall(HostCall::Write, 2, ENOSPC);
   EXPECT_EQ(RffMessage([&] { qv::PutBytes(block.data(), 5000); }), "I/O error 112 at byte 5016");
+  qv::HostCallsReset();
+
+  // Nothing taken: the waiting bytes are the ones that failed.
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("H.DB")));
+  qv::HostFailCall(HostCall::Write, 1, ENOSPC);
+  EXPECT_EQ(RffMessage([&] { qv::PutBytes(block.data(), 5000); }), "I/O error 112 at byte 16");
 
   ASSERT_TRUE(qv::CreateDatabase(PathOf("G.DB")));
   qv::HostFailCall(HostCall::Write, 1, EIO);

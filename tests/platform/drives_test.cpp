@@ -149,6 +149,31 @@ TEST_F(DrivesTest, Resolution) {
   EXPECT_EQ(PlatformResolvePath("", host), 3);
 }
 
+// A pinned run reads the host's current directory once; its own changes
+// still count, and once the pin is gone the host is asked again.
+TEST_F(DrivesTest, PinnedCurrentDirectory) {
+  std::string d = dir_.path();
+  qvtest::MakeDirs(Host("c/ONE"));
+  qvtest::MakeDirs(Host("c/TWO"));
+  ASSERT_TRUE(DrivesConfigure("C=" + d + "/c"));
+  ASSERT_EQ(::chdir(Host("c/ONE").c_str()), 0);
+  std::string dir;
+  {
+    CurrentDirPin pin;
+    ASSERT_EQ(PlatformCurrentDir(' ', dir), 0);
+    EXPECT_EQ(dir, "C:\\ONE\\");
+    ASSERT_EQ(PlatformChangeDir("C:\\TWO"), 0);
+    ASSERT_EQ(PlatformCurrentDir(' ', dir), 0);
+    EXPECT_EQ(dir, "C:\\TWO\\");
+    HostPath resolved;
+    ASSERT_EQ(PlatformResolvePath("NEW.TXT", resolved), 0);
+    EXPECT_EQ(resolved.path, Host("c/TWO/NEW.TXT"));
+  }
+  ASSERT_EQ(::chdir(Host("c/ONE").c_str()), 0);
+  ASSERT_EQ(PlatformCurrentDir(' ', dir), 0);
+  EXPECT_EQ(dir, "C:\\ONE\\");
+}
+
 TEST_F(DrivesTest, CurrentDirectoryPerDrive) {
   std::string d = dir_.path();
   qvtest::MakeDirs(Host("c/WORK"));

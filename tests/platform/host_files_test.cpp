@@ -162,6 +162,45 @@ TEST_F(HostFilesTest, TruncationOnlyOnceTheLockIsHeld) {
   EXPECT_EQ(Open("C:\\t.txt", kCreate), 0);
 }
 
+// A file made by someone else between the lookup and the open is opened as
+// the existing file it is: truncated when asked, never taken for a new one.
+TEST_F(HostFilesTest, FileAppearingBeforeTheOpenIsTreatedAsExisting) {
+  static std::string late;
+  late = Host("late.txt");
+  hostCallState.table.open = [](const char* path, int flags, unsigned mode) {
+    if (late == path && (flags & O_EXCL)) qvtest::WriteFile(late, "older contents");
+    return HostCallDefaults().open(path, flags, mode);
+  };
+  EXPECT_EQ(Open("C:\\late.txt", kCreate), 0);
+  EXPECT_EQ(qvtest::ReadFile(late), "");
+  EXPECT_EQ(hostCallState.calls[static_cast<int>(HostCall::Ftruncate)], 1);
+  CloseAll();
+  ::unlink(late.c_str());
+  EXPECT_EQ(Open("C:\\late.txt", kCreateNew), 80);
+  EXPECT_EQ(qvtest::ReadFile(late), "older contents");
+}
+
+// Two pieces go out in order, whatever the host takes at each call.
+TEST_F(HostFilesTest, TwoPiecesSurviveShortWritesAndFaults) {
+  ASSERT_EQ(Open("C:\\two.bin", kCreate), 0);
+  int64_t handle = open_.front();
+  hostCallState.table.writeTwo = [](int fd, const void* first, size_t firstCount, const void*, size_t) {
+    return HostCallDefaults().write(fd, first, firstCount > 3 ? 3 : firstCount);
+  };
+  hostCallState.table.write = [](int fd, const void* buffer, size_t count) {
+    return HostCallDefaults().write(fd, buffer, count > 4 ? 4 : count);
+  };
+  size_t done = 0;
+  EXPECT_EQ(PlatformWriteFileTwo(handle, "header", 6, "0123456789", 10, done), 0);
+  EXPECT_EQ(done, 16u);
+  HostCallsReset();
+  HostFailCall(HostCall::Write, 1, ENOSPC);
+  EXPECT_EQ(PlatformWriteFileTwo(handle, "ab", 2, "cd", 2, done), 112);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(PlatformWriteFileTwo(handle, "ab", 2, "cd", 2, done), 0);
+  EXPECT_EQ(qvtest::ReadFile(Host("two.bin")), "header0123456789abcd");
+}
+
 TEST_F(HostFilesTest, FaultsFromTheHostCallTable) {
   HostFailCall(HostCall::Open, 1, EROFS);
   EXPECT_EQ(Open("C:\\x.txt", kCreate), 19);
