@@ -101,8 +101,11 @@ bool EndsWithRecursionMarker(const std::string& directory) {
 // Scans one spec into found; true if it selected anything.
 bool ScanSpec(FileSpec& spec, bool quoted, uint32_t options, uint32_t singleOptions, FileEntry*& found) {
   SplitFileSpec(spec, quoted);
-  if (spec.DirectoryNode == nullptr) spec.DirectoryNode = NewDirectoryNode(spec.Directory);
   found = nullptr;
+  // A folder that completes to 255 characters has been cut: it names
+  // another folder or none, and no file in it could be named in full.
+  if (spec.Directory.size() >= kMaxShort) return false;
+  if (spec.DirectoryNode == nullptr) spec.DirectoryNode = NewDirectoryNode(spec.Directory);
   if (EndsWithRecursionMarker(spec.Directory)) {
     spec.Directory.pop_back();
     ScanTree(found, spec, options & ~kListReport);

@@ -243,6 +243,33 @@ TEST_F(FileListTest, ListFileBadInput) {
   EXPECT_NE(FsLastError, 0);
 }
 
+// A relative folder that reaches 255 characters only once completed selects
+// nothing, rather than files under a cut path: cut by its last "\" alone
+// (256) it still names the folder, but no file in it has a full name.
+TEST_F(FileListTest, FolderCompletedTo255OrMoreSelectsNothing) {
+  std::filesystem::current_path(dir_.path());
+  const std::string a(100, 'A'), b(100, 'B');
+  for (size_t completed : {255u, 256u, 300u}) {
+    // root_ + a\b\c\ is completed characters long.
+    const std::string c(completed - root_.size() - a.size() - b.size() - 3, 'C');
+    const std::string folder = a + "/" + b + "/" + c;
+    Folder(folder);
+    Touch(folder + "/f.txt");
+    const std::string relative = a + "\\" + b + "\\" + c + "\\*.*";
+    ASSERT_EQ((root_ + relative).size(), completed + 3);
+    Touch("deep.lst", relative + "\n");
+    for (const std::string& text : {std::string("^deep.lst"), relative}) {
+      if (text.size() > 255) continue;
+      ListHolder list;
+      ::testing::internal::CaptureStdout();
+      EXPECT_EQ(Build(text, list), 0) << completed << " " << text.substr(0, 5);
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out.rfind("No files matching ", 0), 0u) << out;
+      EXPECT_EQ(list.list, nullptr) << completed << " " << (list.list ? EntryFullName(list.list) : "");
+    }
+  }
+}
+
 TEST_F(FileListTest, ReportsSpecsSelectingNothingAndKeepsDuplicatesAcrossSpecs) {
   Touch("a.txt");
   Touch("list.lst", root_ + "*.txt\n" + root_ + "*.none\n" + root_ + "A.TXT\n");
