@@ -29,10 +29,10 @@ bool FsOpenBinary(ByteFile& file, const std::string& name, int mode) {
     FsLastError = 1;
     return false;
   }
+  request.holdShare = false;
   int64_t handle = -1;
   int32_t code = PlatformOpenFile(name, request, handle);
   if (code == kErrorFileNotFound && mode == 1) code = 1;
-  if (code == 0) PlatformUnlockFile(handle);
   FsLastError = code;
   if (code != 0) return false;
   file.handle = handle;

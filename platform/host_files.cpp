@@ -91,7 +91,10 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
     return kErrorAccessDenied;
   }
 
-  if (request.share != OpenShare::None) {
+  // A file this open has just made is shared with no one: nothing to check.
+  bool locked = false;
+  if (request.share != OpenShare::None && !(created && !request.holdShare)) {
+    locked = true;
     int operation = (request.share == OpenShare::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     if (HostFlock(fd, operation) != 0) {
       int error = errno;
@@ -100,6 +103,7 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
         HostClose(fd);
         return error == EWOULDBLOCK ? kErrorSharingViolation : CodeFor(error, host);
       }
+      locked = false;
     }
   }
   // Only now, with the lock held, may the old contents go.
@@ -109,6 +113,7 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
       return CodeFor(errno, host);
     }
   }
+  if (locked && !request.holdShare) HostFlock(fd, LOCK_UN);
   // O_NONBLOCK kept a FIFO from hanging the open; on a regular file it
   // changes nothing, so only other files need it taken off.
   if (!S_ISREG(st.st_mode)) {
@@ -123,11 +128,6 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
 int32_t PlatformCloseFile(int64_t handle) {
   if (handle < 0) return 6;
   return HostClose(static_cast<int>(handle)) == 0 ? 0 : PlatformErrorCode(errno);
-}
-
-int32_t PlatformUnlockFile(int64_t handle) {
-  if (handle < 0) return 6;
-  return HostFlock(static_cast<int>(handle), LOCK_UN) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
 int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& done) {

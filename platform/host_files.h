@@ -24,13 +24,13 @@ struct OpenRequest {
   bool write = false;
   OpenCreate create = OpenCreate::MustExist;
   OpenShare share = OpenShare::None;
+  // false: the sharing rule is checked while opening and not held after.
+  bool holdShare = true;
 };
 
 // handle: the host descriptor, -1 when not open.
 int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle);
 int32_t PlatformCloseFile(int64_t handle);
-// Lets go of the sharing lock, keeping the file open.
-int32_t PlatformUnlockFile(int64_t handle);
 // A short read is no failure; done counts the bytes.
 int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& done);
 // Writes until all is written or the host fails; done counts what went.

@@ -114,9 +114,19 @@ TEST_F(HostFilesTest, SharingWithinTheProcess) {
   CloseAll();
   EXPECT_EQ(Open("C:\\shared.txt", kUpdate), 0);
   EXPECT_EQ(Open("C:\\shared.txt", kRead), 32);
-  // Let go of the lock: others may come in while the file stays open.
-  ASSERT_EQ(PlatformUnlockFile(open_.back()), 0);
+  // Checked while opening only: refused while another holds the file, and
+  // once open it lets others come in.
+  OpenRequest checked = kUpdate;
+  checked.holdShare = false;
+  EXPECT_EQ(Open("C:\\shared.txt", checked), 32);
+  CloseAll();
+  EXPECT_EQ(Open("C:\\shared.txt", checked), 0);
   EXPECT_EQ(Open("C:\\shared.txt", kRead), 0);
+  // A file the open itself makes has no one to share with: no lock at all.
+  const int64_t locks = hostCallState.calls[static_cast<int>(HostCall::Flock)];
+  checked.create = OpenCreate::CreateOrTruncate;
+  EXPECT_EQ(Open("C:\\made.txt", checked), 0);
+  EXPECT_EQ(hostCallState.calls[static_cast<int>(HostCall::Flock)], locks);
 }
 
 TEST_F(HostFilesTest, LockedByAnotherProcessLeavesTheFileUntouched) {
