@@ -17,6 +17,10 @@ byte, and two PACK runs give the same pack file. Raw zlib is python's zlib
 module (the system's libz), level 6 zlib-wrapped compress and decompress file
 by file, timed with time.process_time around the calls only.
 
+Floors: raw deflate plus the CPU time of merely reading every file (find |
+xargs cat), and raw inflate plus that of merely creating and writing every
+file (tar -x of an uncompressed tar); no PACK or UNPACK can go below them.
+
 Times are best of N rounds. Ratios use CPU time (user + system, from
 wait4 on /usr/bin/time running the command), which a shared machine
 disturbs far less than wall time; wall times are printed beside them. Peak
@@ -235,12 +239,25 @@ def run_corpus(name, qvzip, work, rounds):
             samples.append(timed(command, work))
             if not same_trees(os.path.join(out, "c"), corpus):
                 sys.exit("%s: %s did not give back the corpus" % (name, tool))
+    # The floors of the design: raw zlib plus only reading the files (PACK),
+    # or plus only creating and writing them, as tar -x does (UNPACK).
+    subprocess.run(["tar", "-cf", "FLOOR.TAR", "c"], cwd=work, check=True)
+    read_all, tar_x = [], []
+    for r in range(rounds):
+        subprocess.run(["sync"])
+        read_all.append(timed(["sh", "-c", "find c -type f -print0 | xargs -0 cat > /dev/null"], work))
+        out = os.path.join(work, "out")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        subprocess.run(["sync"])
+        tar_x.append(timed(["tar", "-xf", "FLOOR.TAR", "-C", "out"], work))
     shutil.rmtree(os.path.join(work, "out"), ignore_errors=True)
     zd, zi, zbytes = raw_zlib(corpus, rounds)
     result = {
         "files": len(files), "bytes": size,
         "pack": best(pack), "zip": best(zipped), "unpack": best(unpack), "unzip": best(unzipped),
         "zlib_deflate": zd, "zlib_inflate": zi, "zlib_bytes": zbytes,
+        "read_all": best(read_all), "tar_x": best(tar_x),
         "pack_size": os.path.getsize(os.path.join(work, "OUT.QVZ")),
         "zip_size": os.path.getsize(os.path.join(work, "OUT.ZIP")),
     }
@@ -278,6 +295,7 @@ def main():
     print("-" * len(header))
     ratios = {"PACK/zlib": [], "PACK/zip": [], "UNPACK/unzip": [], "size/zip": []}
     verdicts = []
+    floors = []
     for name in args.corpora.split(","):
         r = run_corpus(name, qvzip, work, args.rounds)
         p_z = r["pack"][1] / r["zlib_deflate"]
@@ -296,6 +314,10 @@ def main():
                   r["unpack"][1], r["unpack"][0], r["unzip"][1], r["unzip"][0], r["zlib_inflate"], u_unz, u_zli,
                   r["pack_size"] / MB, r["zip_size"] / MB, s_zip, r["pack"][2], r["unpack"][2]),
               flush=True)
+        floor_p = (r["zlib_deflate"] + r["read_all"][1]) / r["zlib_deflate"]
+        floor_u = (r["zlib_inflate"] + r["tar_x"][1]) / r["unzip"][1]
+        floors.append("%-6s read all files %.3f s, tar -x %.3f s: PACK/zlib floor %.3f, UNPACK/unzip floor %.3f" % (
+            name, r["read_all"][1], r["tar_x"][1], floor_p, floor_u))
         gp, gu = GOALS[name]
         verdicts.append("%-6s PACK/zlib %.3f (goal <= %.2f) %s; UNPACK/unzip %.3f (goal <= %.2f) %s; "
                         "size/zip %.3f %s" % (
@@ -304,6 +326,11 @@ def main():
     print()
     print("columns: P/zlib = PACK / raw deflate, P/zip = PACK / zip -6, U/unz = UNPACK / unzip,")
     print("U/zli = UNPACK / raw inflate, p/z = pack size / zip archive size, *pk = peak MB")
+    print()
+    print("floors: raw deflate + reading every file (find | xargs cat), over raw deflate;")
+    print("raw inflate + writing every file (tar -x of an uncompressed tar), over unzip")
+    for line in floors:
+        print(line)
     print()
     for line in verdicts:
         print(line)
