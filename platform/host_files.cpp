@@ -80,8 +80,10 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
   }
   bool created = !exists;
 
-  struct stat st;
-  if (HostFstat(fd, &st) != 0) {
+  // A file made by this open is known: a new, empty, regular file.
+  struct stat st {};
+  st.st_mode = S_IFREG | 0600;
+  if (!created && HostFstat(fd, &st) != 0) {
     CloseQuietly(fd);
     return CodeFor(errno, host);
   }
