@@ -179,6 +179,22 @@ std::string DropTrailingDotsAndBlanks(const std::string& name) {
   return end == std::string::npos ? "" : name.substr(0, end + 1);
 }
 
+// True when every component of path (relative, or from the root with one
+// "\\") is a plain name and the last has no trailing dots or blanks: the
+// host path is then the base and the components, as given.
+bool PlainComponents(const std::string& path) {
+  size_t start = path[0] == '\\' ? 1 : 0;
+  if (start == path.size()) return false;
+  while (true) {
+    size_t end = path.find('\\', start);
+    size_t length = (end == std::string::npos ? path.size() : end) - start;
+    if (length == 0) return false;
+    if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+    if (end == std::string::npos) return path.back() != '.' && path.back() != ' ';
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 bool DrivesConfigure(const std::string& spec) {
@@ -250,6 +266,7 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
   char drive;
   std::vector<std::string> parts;
   std::string rest;
+  bool exactMissing = false;  // the path as given was looked for already
   if (path.size() >= 2 && path[1] == ':') {
     if (!IsLetter(path[0])) return kErrorInvalidName;
     const DriveMapping* mapping = DriveFind(path[0]);
@@ -267,6 +284,30 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
     std::string cwd = HostCwd(code);
     if (code != 0) return code;
     drive = PlatformDriveOf(cwd);
+    if (PlainComponents(path)) {
+      // Most paths exist as given: found with one lstat and no splitting.
+      const bool fromRoot = path[0] == '\\';
+      std::string exact = fromRoot ? PlatformDriveRoot(drive) : cwd;
+      if (exact != "/") exact += '/';
+      const size_t base = exact.size();
+      exact.append(path, fromRoot ? 1 : 0, std::string::npos);
+      for (size_t i = base; i < exact.size(); ++i) {
+        if (exact[i] == '\\') exact[i] = '/';
+      }
+      struct stat st;
+      if (::lstat(exact.c_str(), &st) == 0) {
+        const size_t slash = exact.rfind('/');
+        out.modeKnown = true;
+        out.mode = st.st_mode;
+        out.name = exact.substr(slash + 1);
+        out.givenName = out.name;
+        out.parent = slash == 0 ? "/" : exact.substr(0, slash);
+        out.path = std::move(exact);
+        out.drive = drive;
+        return 0;
+      }
+      exactMissing = true;
+    }
     rest = path;
     if (path[0] != '\\') parts = ComponentsBelowRoot(drive, cwd);
   }
@@ -303,7 +344,7 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
       exact = exact == "/" ? "/" + part : exact + "/" + part;
     }
     struct stat st;
-    if (::lstat(exact.c_str(), &st) == 0) {
+    if (!exactMissing && ::lstat(exact.c_str(), &st) == 0) {
       out.modeKnown = true;
       out.mode = st.st_mode;
       out.path = std::move(exact);

@@ -149,6 +149,42 @@ TEST_F(DrivesTest, Resolution) {
   EXPECT_EQ(PlatformResolvePath("", host), 3);
 }
 
+// Plain names take a short way; a "." component forces the long one. Both
+// must agree on every field, on a mapped drive and off it, for existing,
+// missing and other-case names.
+TEST_F(DrivesTest, PlainPathsResolveAsTheLongWayDoes) {
+  std::string d = dir_.path();
+  qvtest::MakeDirs(Host("c/SUB/DEEP"));
+  qvtest::WriteFile(Host("c/SUB/File.txt"), "x");
+  qvtest::WriteFile(Host("c/top.txt"), "x");
+  auto fields = [](const HostPath& h) {
+    return h.path + "|" + h.parent + "|" + h.name + "|" + h.givenName + "|" + std::string(1, h.drive) + "|" +
+           std::to_string(h.parentMissing) + std::to_string(h.modeKnown) + std::to_string(h.mode) +
+           std::to_string(h.missing);
+  };
+  for (const std::string& drives : {std::string(""), "C=" + d + "/c"}) {
+    ASSERT_TRUE(DrivesConfigure(drives));
+    for (const std::string& cwd : {std::string("c"), std::string("c/SUB")}) {
+      ASSERT_EQ(::chdir(Host(cwd).c_str()), 0);
+      const std::string root = drives.empty() ? PlatformProgramPath(Host("c")) : "";
+      for (const std::string& path :
+           {std::string("File.txt"), std::string("FILE.TXT"), std::string("new.txt"), std::string("DEEP"),
+            std::string("DEEP\\x"), std::string("SUB\\File.txt"), std::string("sub\\file.TXT"),
+            std::string("top.txt"), std::string("NO\\such.txt"), root + "\\top.txt", root + "\\SUB\\File.txt",
+            root + "\\Sub\\new.txt"}) {
+        if (path.empty()) continue;
+        HostPath plain, dotted;
+        const bool fromRoot = path[0] == '\\';
+        const std::string withDot = fromRoot ? "\\." + path : ".\\" + path;
+        const int32_t a = PlatformResolvePath(path, plain);
+        const int32_t b = PlatformResolvePath(withDot, dotted);
+        EXPECT_EQ(a, b) << drives << " " << cwd << " " << path;
+        EXPECT_EQ(fields(plain), fields(dotted)) << drives << " " << cwd << " " << path;
+      }
+    }
+  }
+}
+
 // A pinned run reads the host's current directory once; its own changes
 // still count, and once the pin is gone the host is asked again.
 TEST_F(DrivesTest, PinnedCurrentDirectory) {
