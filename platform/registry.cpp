@@ -105,8 +105,10 @@ bool KeyIsAtOrBelow(const std::string& sectionKey, const std::string& key) {
   return sectionKey.size() == key.size() || sectionKey[key.size()] == '\\';
 }
 
-// The registry's lines (CR of CR LF dropped). A missing file is empty;
-// false only when a file is there but cannot be read.
+// The registry's lines, every CR that ends one dropped: saved again with LF
+// alone they must read back the same, or a line that ends in "\" and a CR
+// would turn into a continuation once saved. A missing file is empty; false
+// only when a file is there but cannot be read.
 bool LoadLines(std::vector<std::string>& lines) {
   lines.clear();
   std::string bytes;
@@ -115,7 +117,7 @@ bool LoadLines(std::vector<std::string>& lines) {
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     if (end == std::string::npos) break;
     start = end + 1;

@@ -121,6 +121,20 @@ TEST_F(RegistryTest, OtherValueTypesAreKeptAndAreNotStrings) {
             "\"Broken\"=\"no end\n");
 }
 
+// A line ending in "\\" and then CRs reads as open whether or not the CRs
+// are there, so a value written after it is not swallowed once saved.
+TEST_F(RegistryTest, LineEndingInBackslashAndCarriageReturnsStaysOpen) {
+  qvtest::MakeDirs(home_);
+  qvtest::WriteFile(RegFile(), "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"QU\"=\"SR\\\r\r");
+  ASSERT_TRUE(PlatformRegistryWrite(kCU, "Software\\Quorvane", "QUORVANE", "C:\\CFG\\QV.INI"));
+  std::string value;
+  EXPECT_TRUE(PlatformRegistryRead(kCU, "Software\\Quorvane", "QUORVANE", value));
+  EXPECT_EQ(value, "C:\\CFG\\QV.INI");
+  ASSERT_TRUE(PlatformRegistryWrite(kCU, "Software\\Quorvane", "QUORVANE", "again"));
+  EXPECT_TRUE(PlatformRegistryRead(kCU, "Software\\Quorvane", "QUORVANE", value));
+  EXPECT_EQ(value, "again");
+}
+
 TEST_F(RegistryTest, KeyExistsWhenItOrAKeyBelowHasASection) {
   ASSERT_TRUE(PlatformRegistryWrite(kCR, "QuorvaneZip\\shell\\open\\command", "", "x"));
   struct Row {
