@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_scratch.h"
 #include "database/database.h"
+#include "fuzz/fuzz_scratch.h"
 
 namespace {
 

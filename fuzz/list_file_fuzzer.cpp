@@ -9,12 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
-#include "fuzz/fuzz_scratch.h"
 #include "files/file_list.h"
 #include "files/fs.h"
+#include "fuzz/fuzz_scratch.h"
 #include "platform/host_calls.h"
 #include "shell/console.h"
 #include "shell/line_reader.h"

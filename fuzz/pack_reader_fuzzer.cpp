@@ -9,11 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 
-#include "fuzz/fuzz_scratch.h"
 #include "database/database.h"
+#include "fuzz/fuzz_scratch.h"
 #include "pack/pack_layout.h"
 #include "pack/unpack.h"
 #include "pack/volume_input.h"

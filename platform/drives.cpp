@@ -195,6 +195,19 @@ bool PlainComponents(const std::string& path) {
   }
 }
 
+// out for a path that exists as given, as lstat saw it.
+int32_t FoundAsGiven(HostPath& out, std::string path, std::string parent, std::string name, char drive,
+                     const struct stat& st) {
+  out.modeKnown = true;
+  out.mode = st.st_mode;
+  out.path = std::move(path);
+  out.parent = std::move(parent);
+  out.givenName = name;
+  out.name = std::move(name);
+  out.drive = drive;
+  return 0;
+}
+
 }  // namespace
 
 bool DrivesConfigure(const std::string& spec) {
@@ -297,14 +310,9 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
       struct stat st;
       if (::lstat(exact.c_str(), &st) == 0) {
         const size_t slash = exact.rfind('/');
-        out.modeKnown = true;
-        out.mode = st.st_mode;
-        out.name = exact.substr(slash + 1);
-        out.givenName = out.name;
-        out.parent = slash == 0 ? "/" : exact.substr(0, slash);
-        out.path = std::move(exact);
-        out.drive = drive;
-        return 0;
+        std::string parent = slash == 0 ? "/" : exact.substr(0, slash);
+        std::string name = exact.substr(slash + 1);
+        return FoundAsGiven(out, std::move(exact), std::move(parent), std::move(name), drive, st);
       }
       exactMissing = true;
     }
@@ -345,14 +353,7 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
     }
     struct stat st;
     if (!exactMissing && ::lstat(exact.c_str(), &st) == 0) {
-      out.modeKnown = true;
-      out.mode = st.st_mode;
-      out.path = std::move(exact);
-      out.parent = std::move(parent);
-      out.name = parts.back();
-      out.givenName = parts.back();
-      out.drive = drive;
-      return 0;
+      return FoundAsGiven(out, std::move(exact), std::move(parent), parts.back(), drive, st);
     }
     if (parts.size() > 1 && ::lstat(parent.c_str(), &folder) == 0) {
       host = parent;
