@@ -81,7 +81,7 @@ struct Sample {
 };
 
 struct Corpus {
-  std::unique_ptr<qv::LzwWorkAreas> areas = qv::AllocateLzwWorkAreas();
+  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
   std::vector<Sample> samples;
   fs::path dir;
   Corpus() {

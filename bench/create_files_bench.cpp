@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; i++) {
       FsHandle h;
-      if (!FsOpen(h, folder, "file" + std::to_string(i) + ".dat", 1)) {
+      if (!FsOpen(h, folder, "file" + std::to_string(i) + ".dat", FsMode::Write)) {
         std::printf("create failed: %d\n", FsLastError);
         return 1;
       }
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; i++) {
       FsHandle h;
-      if (!FsOpen(h, folder, "FILE" + std::to_string(i) + ".DAT", 0)) {
+      if (!FsOpen(h, folder, "FILE" + std::to_string(i) + ".DAT", FsMode::Read)) {
         std::printf("reopen failed: %d\n", FsLastError);
         return 1;
       }

@@ -1,6 +1,6 @@
 // The compression codecs: the program's own LZW method (the compressor and
-// the expander, sharing three work areas made once at start-up) and an
-// adapter over zlib's deflate and inflate.
+// the expander, each working in three work areas of its own) and an adapter
+// over zlib's deflate and inflate.
 //
 // The codecs know no pack file and no console. The LZW compressor stores
 // its bytes one at a time in the caller's block buffer (CodecBlockSink) and

@@ -1,11 +1,9 @@
-// The three arrays the LZW compressor and expander share. They are made
-// once at start-up and live until the program ends; whichever direction
-// runs owns them for that file.
+// The three arrays the LZW compressor or the expander works in. PACK and
+// UNPACK each make their own, zeroed, on first use and keep them for the run.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 namespace qv {
 
@@ -27,8 +25,5 @@ struct LzwWorkAreas {
   // expander:   last byte of each code's string
   std::array<int32_t, kLzwSlots> third;
 };
-
-// Called once by start-up; the record is zeroed.
-std::unique_ptr<LzwWorkAreas> AllocateLzwWorkAreas();
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "config/path_utils.h"
 #include "files/fs.h"
+#include "platform/ascii_text.h"
 #include "platform/error_codes.h"
 #include "platform/library.h"
 
@@ -33,7 +34,7 @@ std::string LibraryText(int32_t code, const std::string& name) {
   std::string text;
   if (version != 0 && errText) {
     unsigned char shortName[256] = {};
-    size_t length = std::min<size_t>(name.size(), 255);
+    size_t length = std::min(name.size(), kShortStringMax);
     shortName[0] = static_cast<unsigned char>(length);
     std::memcpy(shortName + 1, name.data(), length);
     unsigned char out[256] = {};  // arrives empty
@@ -74,7 +75,7 @@ std::string ErrorText(int32_t code, const std::string& name) {
       text = "Runtime Error " + number;
     }
   }
-  if (text.size() > 255) text.resize(255);
+  if (text.size() > kShortStringMax) text.resize(kShortStringMax);
   FsLastError = savedError;
   return text;
 }

@@ -1,29 +1,21 @@
 #include "config/path_utils.h"
 
 #include "files/fs.h"
+#include "platform/ascii_text.h"
 #include "platform/program_path.h"
 
 namespace qv {
 
 namespace {
 
-constexpr size_t kMaxPath = 255;
-
-std::string Cut(const std::string& s, size_t limit = kMaxPath) { return s.size() > limit ? s.substr(0, limit) : s; }
-
-std::string UpperAz(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+std::string Cut(const std::string& s, size_t limit = kShortStringMax) { return s.size() > limit ? s.substr(0, limit) : s; }
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Appends one character to a full path being built; past 255 characters
 // each further character overwrites the last position.
 void PutChar(std::string& result, char c) {
-  if (result.size() < kMaxPath) {
+  if (result.size() < kShortStringMax) {
     result += c;
   } else {
     result.back() = c;
@@ -58,7 +50,7 @@ std::string PathTrim(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string PathTrimUpper(const std::string& s) { return UpperAz(PathTrim(s)); }
+std::string PathTrimUpper(const std::string& s) { return UpperAscii(PathTrim(s)); }
 
 PathParts PathSplit(const std::string& path) {
   PathParts parts;
@@ -115,7 +107,7 @@ std::string PathExtOf(const std::string& path) {
 
 std::string PathExtUpper(const std::string& path) {
   int pos = PathExtPos(path);
-  return pos == 0 ? "" : UpperAz(path.substr(static_cast<size_t>(pos)));
+  return pos == 0 ? "" : UpperAscii(path.substr(static_cast<size_t>(pos)));
 }
 
 std::string PathForceExt(const std::string& path, const std::string& ext) {
@@ -147,7 +139,7 @@ std::string PathFull(const std::string& name) {
   std::string current;
   bool letterGiven = text.size() >= 2 && text[1] == ':';
   if (letterGiven) {
-    drive = UpperAz(text.substr(0, 1)) + ":";
+    drive = UpperAscii(text.substr(0, 1)) + ":";
     rest = text.substr(2);
   } else {
     current = FsCurrentDir(' ');

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "config/path_utils.h"
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -53,14 +54,14 @@ std::string LookupSetting(const std::string& key) {
 std::string ReadRegistryValue(RegistryRoot root, const std::string& name) {
   std::string value;
   if (!PlatformRegistryRead(root, kSharedRegistryKey, name, value)) return "";
-  return SystemString(value, kRegistryTextLength);
+  return SystemString(value, kShortStringMax);
 }
 
 std::string ReadRegistryValue32(RegistryRoot root, const std::string& name) {
   // The 32-bit view is the same store here.
   std::string value;
   if (!PlatformRegistryRead(root, kSharedRegistryKey32, name, value)) return "";
-  return SystemString(value, kRegistryTextLength);
+  return SystemString(value, kShortStringMax);
 }
 
 bool WriteRegistryValue(RegistryRoot root, const std::string& name, const std::string& value) {

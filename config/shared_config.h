@@ -29,7 +29,6 @@ inline constexpr const char* kSharedRegistryKey32 = "software\\Quorvane";
 inline constexpr const char* kSharedIniName = "QV.INI";
 inline constexpr size_t kSharedKeyLength = 15;     // keys are cut to this
 inline constexpr size_t kSharedValueLength = 253;  // values read are cut to this
-inline constexpr size_t kRegistryTextLength = 255;  // registry data read is cut to this
 
 inline constexpr const char* kUnableToWriteIni = "Unable to write to INI file";
 inline constexpr const char* kUnableToLocateIni = "Unable to locate Quorvane to INI file";

@@ -26,6 +26,7 @@ namespace qv {
 
 inline constexpr int32_t kDatabaseBufferSize = 2048;
 inline constexpr int kDatabaseTitleLimit = 64;
+inline constexpr char kDatabaseHeaderWord[] = "QUORVANE";  // the file's first 8 bytes
 
 // Results of the last OpenDatabase or CreateDatabase besides a positive OS
 // error code.

@@ -12,7 +12,6 @@ namespace qv {
 
 namespace {
 
-constexpr char kHeaderWord[] = "QUORVANE";
 constexpr int64_t kHeaderScanEnd = 254;  // the title scan stops at this offset
 constexpr int64_t kMinimumFileSize = 16;
 constexpr uint16_t kDirectChunk = 0xF800;  // largest read handed to the file layer at once
@@ -82,8 +81,8 @@ int32_t ReadHeader() {
   if (size < kMinimumFileSize) return kOpenNotDatabase;
 
   bool same = true;
-  for (int i = 0; i < 8; ++i) {
-    if (GetByte() != static_cast<uint8_t>(kHeaderWord[i])) same = false;
+  for (size_t i = 0; i < sizeof kDatabaseHeaderWord - 1; ++i) {
+    if (GetByte() != static_cast<uint8_t>(kDatabaseHeaderWord[i])) same = false;
   }
   if (!same) return kOpenNotDatabase;
 
@@ -114,7 +113,7 @@ bool OpenDatabase(const std::string& name) {
   auto handle = std::make_unique<DatabaseFile>();
   handle->name = name;
   handle->mode = DatabaseMode::Reading;
-  if (!FsOpen(handle->file, "", name, 0)) {
+  if (!FsOpen(handle->file, "", name, FsMode::Read)) {
     openResult = FsLastError;
     return false;
   }

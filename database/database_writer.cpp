@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 // Files made here are plain (flags 0x03) with header value 0.
-constexpr uint8_t kNewHeader[16] = {'Q', 'U', 'O', 'R', 'V', 'A', 'N', 'E', 0x0D, 0x0A, 0x1A, 0x03, 0, 0, 0, 0};
+constexpr uint8_t kNewHeaderTail[8] = {0x0D, 0x0A, 0x1A, 0x03, 0, 0, 0, 0};  // after the header word
 constexpr uint16_t kWriteChunk = 0xF800;  // largest write handed to the file layer at once
 
 // w: the written size including the bytes that failed.
@@ -76,13 +76,15 @@ bool CreateDatabase(const std::string& name) {
   auto handle = std::make_unique<DatabaseFile>();
   handle->name = name;
   handle->mode = DatabaseMode::Writing;
-  if (!FsOpen(handle->file, "", name, 1)) {
+  if (!FsOpen(handle->file, "", name, FsMode::Write)) {
     openResult = FsLastError;
     return false;
   }
-  std::memcpy(handle->buffer, kNewHeader, sizeof kNewHeader);
+  constexpr size_t kWordSize = sizeof kDatabaseHeaderWord - 1;
+  std::memcpy(handle->buffer, kDatabaseHeaderWord, kWordSize);
+  std::memcpy(handle->buffer + kWordSize, kNewHeaderTail, sizeof kNewHeaderTail);
   CurrentWriter.file = std::move(handle);
-  CurrentWriter.fill = sizeof kNewHeader;
+  CurrentWriter.fill = kWordSize + sizeof kNewHeaderTail;
   CurrentWriter.flushed = 0;
   openResult = kOpenOk;
   return true;

@@ -2,14 +2,14 @@
 
 #include <new>
 
+#include "platform/ascii_text.h"
+
 namespace qv {
 
 namespace {
 
-constexpr size_t kMaxShort = 255;
-
 FileEntry* AllocateEntry(std::string_view name) {
-  if (name.size() > kMaxShort) name = name.substr(0, kMaxShort);
+  if (name.size() > kShortStringMax) name = name.substr(0, kShortStringMax);
   // The name lives right after the record, with exactly its own length.
   void* memory = ::operator new(sizeof(FileEntry) + name.size());
   auto* entry = new (memory) FileEntry();
@@ -88,7 +88,7 @@ std::string EntryFullName(const FileEntry* entry) {
     if (!full.empty() && full.back() != '\\') full += '\\';
   }
   full += entry->Name();
-  if (full.size() > kMaxShort) full.resize(kMaxShort);
+  if (full.size() > kShortStringMax) full.resize(kShortStringMax);
   return full;
 }
 

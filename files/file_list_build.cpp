@@ -3,12 +3,11 @@
 #include "config/path_utils.h"
 #include "files/file_list.h"
 #include "files/fs.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
 
 namespace {
-
-constexpr size_t kMaxShort = 255;
 
 // Every run of "/" becomes one "\", merging into a "\" it touches, as for
 // typed names: "/" always separates here, and only a written "\\" is the
@@ -104,7 +103,7 @@ bool ScanSpec(FileSpec& spec, bool quoted, uint32_t options, uint32_t singleOpti
   found = nullptr;
   // A folder that completes to 255 characters has been cut: it names
   // another folder or none, and no file in it could be named in full.
-  if (spec.Directory.size() >= kMaxShort) return false;
+  if (spec.Directory.size() >= kShortStringMax) return false;
   if (spec.DirectoryNode == nullptr) spec.DirectoryNode = NewDirectoryNode(spec.Directory);
   if (EndsWithRecursionMarker(spec.Directory)) {
     spec.Directory.pop_back();
@@ -137,7 +136,7 @@ int BuildFileList(FileEntry*& list, FileSpec& spec, uint32_t options) {
   TextFile listFile;
   ListFileCloser closer{listFile};
   const bool fromListFile = spec.Mask.size() > 1 && (spec.Mask[0] == '^' || spec.Mask[0] == '<');
-  if (fromListFile && !FsOpenText(listFile, spec.Mask.substr(1), 0)) {
+  if (fromListFile && !FsOpenText(listFile, spec.Mask.substr(1), FsMode::Read)) {
     ReleaseDirectoryNode(spec.DirectoryNode);
     return 0;
   }
@@ -149,7 +148,7 @@ int BuildFileList(FileEntry*& list, FileSpec& spec, uint32_t options) {
     if (fromListFile) {
       bool haveSpec = false;
       while (!haveSpec && TextReadLine(listFile, line)) {
-        if (line.size() > kMaxShort) line.resize(kMaxShort);
+        if (line.size() > kShortStringMax) line.resize(kShortStringMax);
         haveSpec = SpecFromLine(line, spec, lastDirectory, quoted);
       }
       if (!haveSpec) break;

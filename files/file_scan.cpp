@@ -3,15 +3,15 @@
 #include "files/file_list.h"
 #include "files/fs.h"
 #include "files/wildcards.h"
+#include "platform/ascii_text.h"
+#include "platform/error_codes.h"
 #include "platform/find.h"
 
 namespace qv {
 
 namespace {
 
-constexpr size_t kMaxShort = 255;
 constexpr size_t kShortNameLength = 12;
-constexpr int32_t kNoMoreFiles = 18;
 constexpr int32_t kAttributeBits = 0x3F;
 
 bool NameSelected(const FileSpec& spec, std::string_view name) {
@@ -118,7 +118,7 @@ void ReadDirectory(const std::string& pattern, FileEntry* node, uint32_t options
     code = PlatformFindNext(find, data);
   }
   PlatformFindClose(find);
-  FsLastError = code == kNoMoreFiles ? 0 : code;
+  FsLastError = code == kErrorNoMoreFiles ? 0 : code;
 }
 
 // The filter of a folder scan: folders, with spec's other exclusions.
@@ -201,7 +201,7 @@ bool ScanTree(FileEntry*& list, FileSpec& spec, uint32_t options) {
     FileEntry* subList = nullptr;
     // A folder reached through a link is not entered, nor one whose path
     // would not fit in 255 characters (cut, it would name another folder).
-    if (!(entry->Flags & kFlagLinked) && FullNameLength(entry) < kMaxShort) {
+    if (!(entry->Flags & kFlagLinked) && FullNameLength(entry) < kShortStringMax) {
       std::string directory = std::move(spec.Directory);
       spec.Directory = EntryFullName(entry);
       ScanTree(subList, spec, options);

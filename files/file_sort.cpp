@@ -2,12 +2,11 @@
 #include <cstdio>
 
 #include "files/file_list.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
 
 namespace {
-
-unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
 // A name that is a prefix of the other comes first.
 int CompareText(std::string_view a, std::string_view b, bool ignoreCase) {
@@ -16,8 +15,8 @@ int CompareText(std::string_view a, std::string_view b, bool ignoreCase) {
     unsigned char ca = static_cast<unsigned char>(a[i]);
     unsigned char cb = static_cast<unsigned char>(b[i]);
     if (ignoreCase) {
-      ca = Fold(ca);
-      cb = Fold(cb);
+      ca = static_cast<unsigned char>(UpperAscii(static_cast<char>(ca)));
+      cb = static_cast<unsigned char>(UpperAscii(static_cast<char>(cb)));
     }
     if (ca != cb) return ca < cb ? -1 : 1;
   }

@@ -2,21 +2,18 @@
 
 #include "config/path_utils.h"
 #include "files/fs.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
 
 namespace {
 
-constexpr size_t kMaxShort = 255;
-
 std::string Cut(std::string s) {
-  if (s.size() > kMaxShort) s.resize(kMaxShort);
+  if (s.size() > kShortStringMax) s.resize(kShortStringMax);
   return s;
 }
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The drive prefix of a path: "C:" when it has one, else nothing.
 std::string DrivePrefix(const std::string& path) {
@@ -31,7 +28,7 @@ std::string AbsoluteDirectory(const std::string& directory) {
     if (IsSlash(directory[0])) return Cut(DrivePrefix(FsCurrentDir(' ')) + directory);
     return Cut(FsCurrentDir(' ') + directory);
   }
-  if (directory.size() >= 2 && directory[1] == ':' && IsDriveLetter(directory[0])) {
+  if (directory.size() >= 2 && directory[1] == ':' && IsAsciiLetter(directory[0])) {
     if (directory.size() >= 3 && IsSlash(directory[2])) return directory;
     // "D:SUB\" is relative to drive D's own current directory; when that
     // cannot be read the drive is dropped and the rest stays relative.

@@ -11,15 +11,15 @@ int32_t FsLastError = 0;
 
 namespace {
 
-bool ModeRequest(int mode, OpenRequest& request) {
+bool ModeRequest(FsMode mode, OpenRequest& request) {
   switch (mode) {
-    case 0: request = {true, false, OpenCreate::MustExist, OpenShare::Shared}; return true;
-    case 1: request = {false, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; return true;
-    case 2: request = {true, true, OpenCreate::MustExist, OpenShare::Exclusive}; return true;
-    case 3: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; return true;
-    case 5: request = {false, true, OpenCreate::MustNotExist, OpenShare::Exclusive}; return true;
-    case 6: request = {true, true, OpenCreate::MustNotExist, OpenShare::Exclusive}; return true;
-    case 7: request = {true, true, OpenCreate::OpenOrCreate, OpenShare::Exclusive}; return true;
+    case FsMode::Read: request = {true, false, OpenCreate::MustExist, OpenShare::Shared}; return true;
+    case FsMode::Write: request = {false, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; return true;
+    case FsMode::Update: request = {true, true, OpenCreate::MustExist, OpenShare::Exclusive}; return true;
+    case FsMode::Rewrite: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; return true;
+    case FsMode::WriteNew: request = {false, true, OpenCreate::MustNotExist, OpenShare::Exclusive}; return true;
+    case FsMode::RewriteNew: request = {true, true, OpenCreate::MustNotExist, OpenShare::Exclusive}; return true;
+    case FsMode::Append: request = {true, true, OpenCreate::OpenOrCreate, OpenShare::Exclusive}; return true;
     default: return false;
   }
 }
@@ -41,16 +41,16 @@ std::string FsJoin(const std::string& directory, const std::string& name) {
   return directory + "\\" + name;
 }
 
-bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, int mode) {
+bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, FsMode mode) {
   handle = kFsInvalidHandle;
   OpenRequest request;
   if (!ModeRequest(mode, request)) return false;
   int64_t opened = -1;
   int32_t code = PlatformOpenFile(FsJoin(directory, name), request, opened);
-  if (code == kErrorFileNotFound && mode == 1) code = 1;
+  if (code == kErrorFileNotFound && mode == FsMode::Write) code = 1;
   if (code != 0) return Done(code);
   handle = opened;
-  if (mode == 7 && !FsSeekEnd(handle)) {
+  if (mode == FsMode::Append && !FsSeekEnd(handle)) {
     PlatformCloseFile(handle);
     handle = kFsInvalidHandle;
     return false;

@@ -3,23 +3,24 @@
 // error code in FsLastError: 0 on success, a Windows error code, or one of
 // the program's own (1: name too long, missing or not creatable; 101: short
 // write; -1: empty name given to FsExists).
-//
-// Open modes (one numbering for FsOpen, FsOpenBinary, FsOpenText):
-//   mode  FsOpen (handle)                     FsOpenBinary         FsOpenText
-//   0     read, shared read, must exist       read, shared read    read
-//   1     write, exclusive, create/truncate   create/truncate      create/truncate
-//   2     read+write, exclusive, must exist   read+write existing  append (must exist)
-//   3     read+write, excl., create/truncate  create/truncate      create/truncate
-//   5     write, exclusive, must not exist    as 1                 create/truncate
-//   6     read+write, excl., must not exist   as 3                 create/truncate
-//   7     read+write, excl., open or create,  -                    append, creating
-//         positioned at the end
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace qv {
+
+// Open modes, one numbering for FsOpen, FsOpenBinary and FsOpenText:
+//   mode            FsOpen (handle)                     FsOpenBinary         FsOpenText
+//   Read (0)        read, shared read, must exist       read, shared read    read
+//   Write (1)       write, exclusive, create/truncate   create/truncate      create/truncate
+//   Update (2)      read+write, exclusive, must exist   read+write existing  append (must exist)
+//   Rewrite (3)     read+write, excl., create/truncate  create/truncate      create/truncate
+//   WriteNew (5)    write, exclusive, must not exist    as Write             create/truncate
+//   RewriteNew (6)  read+write, excl., must not exist   as Rewrite           create/truncate
+//   Append (7)      read+write, excl., open or create,  -                    append, creating
+//                   positioned at the end
+enum class FsMode : uint8_t { Read = 0, Write = 1, Update = 2, Rewrite = 3, WriteNew = 5, RewriteNew = 6, Append = 7 };
 
 // The program-wide last file-error code.
 extern int32_t FsLastError;
@@ -39,7 +40,7 @@ inline constexpr int32_t kAttrArchive = 0x20;
 // C:\DATA + A.TXT => C:\DATA\A.TXT;  C:\DATA\ + D:\B.TXT => D:\B.TXT;  "" + A.TXT => A.TXT
 std::string FsJoin(const std::string& directory, const std::string& name);
 
-bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, int mode);
+bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, FsMode mode);
 bool FsClose(FsHandle handle);
 // A short read is no failure; on failure read is 0.
 bool FsRead(FsHandle handle, void* buffer, uint16_t count, uint16_t& read);
@@ -89,7 +90,7 @@ struct TextFile {
   bool atEnd = false;
 };
 
-bool FsOpenText(TextFile& file, const std::string& name, int mode);
+bool FsOpenText(TextFile& file, const std::string& name, FsMode mode);
 // Next line without its line end; false at the end of the file.
 bool TextReadLine(TextFile& file, std::string& line);
 bool TextEof(TextFile& file);
@@ -106,7 +107,7 @@ struct ByteFile {
   std::string name;
 };
 
-bool FsOpenBinary(ByteFile& file, const std::string& name, int mode);
+bool FsOpenBinary(ByteFile& file, const std::string& name, FsMode mode);
 int32_t ByteRead(ByteFile& file, void* buffer, uint32_t count, uint32_t& read);
 int32_t ByteWrite(ByteFile& file, const void* buffer, uint32_t count, uint32_t& written);
 int32_t ByteSeek(ByteFile& file, int64_t position);

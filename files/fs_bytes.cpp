@@ -13,13 +13,13 @@ constexpr int32_t kFileNotOpen = 103;
 
 }  // namespace
 
-bool FsOpenBinary(ByteFile& file, const std::string& name, int mode) {
+bool FsOpenBinary(ByteFile& file, const std::string& name, FsMode mode) {
   OpenRequest request;
   switch (mode) {
-    case 0: request = {true, false, OpenCreate::MustExist, OpenShare::Shared}; break;
-    case 1: case 5: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
-    case 2: request = {true, true, OpenCreate::MustExist, OpenShare::Shared}; break;
-    case 3: case 6: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
+    case FsMode::Read: request = {true, false, OpenCreate::MustExist, OpenShare::Shared}; break;
+    case FsMode::Write: case FsMode::WriteNew: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
+    case FsMode::Update: request = {true, true, OpenCreate::MustExist, OpenShare::Shared}; break;
+    case FsMode::Rewrite: case FsMode::RewriteNew: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
     default: return false;
   }
   if (ByteIsOpen(file)) PlatformCloseFile(file.handle);
@@ -32,7 +32,7 @@ bool FsOpenBinary(ByteFile& file, const std::string& name, int mode) {
   request.holdShare = false;
   int64_t handle = -1;
   int32_t code = PlatformOpenFile(name, request, handle);
-  if (code == kErrorFileNotFound && mode == 1) code = 1;
+  if (code == kErrorFileNotFound && mode == FsMode::Write) code = 1;
   FsLastError = code;
   if (code != 0) return false;
   file.handle = handle;

@@ -2,6 +2,7 @@
 // directory and the existence test.
 #include "files/fs.h"
 
+#include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "platform/error_codes.h"
 #include "platform/file_info.h"
@@ -18,8 +19,6 @@ bool Done(int32_t code) {
 }
 
 // A complete path the program hands over holds fewer than 255 characters.
-constexpr size_t kMaxPath = 255;
-
 std::string Backslashed(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
@@ -49,7 +48,7 @@ bool FsSetAttributes(const std::string& directory, const std::string& name, uint
 }
 
 bool FsMakeDir(const std::string& path) {
-  if (path.size() >= kMaxPath) return Done(1);
+  if (path.size() >= kShortStringMax) return Done(1);
   return Done(PlatformCreateDirectory(path));
 }
 
@@ -81,7 +80,7 @@ bool FsMakePath(const std::string& given) {
 }
 
 bool FsChangeDir(const std::string& given) {
-  if (given.size() >= kMaxPath) return Done(1);
+  if (given.size() >= kShortStringMax) return Done(1);
   std::string path = given;
   if (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return Done(PlatformChangeDir(path));

@@ -55,18 +55,18 @@ void WritePending(TextFile& file) {
 
 }  // namespace
 
-bool FsOpenText(TextFile& file, const std::string& name, int mode) {
+bool FsOpenText(TextFile& file, const std::string& name, FsMode mode) {
   if (TextIsOpen(file)) {
     PlatformCloseFile(file.handle);
     file.handle = kFsInvalidHandle;
   }
   OpenRequest request;
   switch (mode) {
-    case 0: request = {true, false, OpenCreate::MustExist, OpenShare::None}; break;
-    case 1: case 3: case 5: case 6:
+    case FsMode::Read: request = {true, false, OpenCreate::MustExist, OpenShare::None}; break;
+    case FsMode::Write: case FsMode::Rewrite: case FsMode::WriteNew: case FsMode::RewriteNew:
       request = {false, true, OpenCreate::CreateOrTruncate, OpenShare::None};
       break;
-    case 2: case 7: request = {false, true, OpenCreate::MustExist, OpenShare::None}; break;
+    case FsMode::Update: case FsMode::Append: request = {false, true, OpenCreate::MustExist, OpenShare::None}; break;
     default: return false;
   }
   file = TextFile{};
@@ -79,14 +79,14 @@ bool FsOpenText(TextFile& file, const std::string& name, int mode) {
   int64_t handle = -1;
   int32_t code = PlatformOpenFile(name, request, handle);
   if (code == kErrorFileNotFound) {
-    if (mode == 1) {
+    if (mode == FsMode::Write) {
       code = 1;
-    } else if (mode == 7) {
+    } else if (mode == FsMode::Append) {
       request.create = OpenCreate::OpenOrCreate;
       code = PlatformOpenFile(name, request, handle);
     }
   }
-  if (code == 0 && (mode == 2 || mode == 7)) {
+  if (code == 0 && (mode == FsMode::Update || mode == FsMode::Append)) {
     int64_t end = 0;
     code = PlatformSeekFile(handle, 0, SeekFrom::End, end);
     if (code != 0) PlatformCloseFile(handle);

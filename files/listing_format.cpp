@@ -2,6 +2,7 @@
 
 #include "config/path_utils.h"
 #include "files/file_list.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
 
@@ -9,7 +10,6 @@ ListingFormatState ListingFormat;
 
 namespace {
 
-constexpr size_t kMaxShort = 255;
 constexpr size_t kMaxShortDateFormat = 15;
 
 const RegionalSettings& Regional() {
@@ -30,7 +30,7 @@ size_t Pos(char c, const std::string& text) {
 }
 
 void AppendSpaced(std::string& line, const std::string& field) {
-  if (!line.empty() && line.size() < kMaxShort) line += ' ';
+  if (!line.empty() && line.size() < kShortStringMax) line += ' ';
   line += field;
 }
 
@@ -101,7 +101,7 @@ std::string FormatEntryLine(const FileEntry* entry, uint32_t fields) {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) <= 16) c = '\0';
   }
-  if (line.size() > kMaxShort) line.resize(kMaxShort);
+  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
   return line;
 }
 

@@ -1,20 +1,11 @@
 #include "files/wildcards.h"
 
 #include "config/path_utils.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
 
 namespace {
-
-constexpr size_t kMaxShort = 255;
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
 
 bool SegmentMatchesAt(std::string_view segment, std::string_view text, size_t at) {
   for (size_t i = 0; i < segment.size(); ++i) {
@@ -91,7 +82,7 @@ bool MatchName(std::string_view pattern, std::string_view name) {
 }
 
 std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty) {
-  if (keepWhenEmpty && mask.empty()) return std::string(source.substr(0, kMaxShort));
+  if (keepWhenEmpty && mask.empty()) return std::string(source.substr(0, kShortStringMax));
   std::string out;
   bool sourceUsed = false;
   for (size_t j = 0; j < mask.size(); ++j) {
@@ -104,9 +95,9 @@ std::string ApplyMask(std::string_view source, std::string_view mask, bool keepW
     } else {
       out += c;
     }
-    if (out.size() >= kMaxShort) break;
+    if (out.size() >= kShortStringMax) break;
   }
-  if (out.size() > kMaxShort) out.resize(kMaxShort);
+  if (out.size() > kShortStringMax) out.resize(kShortStringMax);
   return out;
 }
 
@@ -153,7 +144,7 @@ std::string TargetName(std::string_view source, std::string_view destinationSpec
 
   std::string out = root + directory + ApplyMask(src.substr(srcDirLen), dst.substr(dstDirLen), true) +
                     ApplyMask(sourceExt, destExt, false);
-  if (out.size() > kMaxShort) out.resize(kMaxShort);
+  if (out.size() > kShortStringMax) out.resize(kShortStringMax);
   return out;
 }
 

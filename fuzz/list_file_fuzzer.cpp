@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::StartLineReader(std::string(reinterpret_cast<const char*>(data), size));
   TakeLine();
   qv::TextFile text;
-  if (qv::FsOpenText(text, "LIST", 0)) {
+  if (qv::FsOpenText(text, "LIST", qv::FsMode::Read)) {
     qv::Reader.lineSource = 0;
     qv::Run.endOfInput = false;
     for (int lines = 0; lines < 1000 && !qv::Run.endOfInput; ++lines) {

@@ -17,7 +17,7 @@
 namespace {
 
 struct Fixture {
-  std::unique_ptr<qv::LzwWorkAreas> areas = qv::AllocateLzwWorkAreas();
+  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
   std::unique_ptr<qv::LzwExpander> expander = std::make_unique<qv::LzwExpander>();
 };
 

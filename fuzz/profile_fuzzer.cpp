@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_scratch.h"
+#include "platform/ascii_text.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -38,29 +39,16 @@ Place& Setup() {
   return place;
 }
 
-std::string Trim(const std::string& s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Fold(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 bool Refused(const std::string& section, const std::string& key, const std::string& value) {
   auto hasBreak = [](const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; };
-  const std::string k = Trim(key);
+  const std::string k = qv::Trim(key);
   return hasBreak(section) || hasBreak(key) || hasBreak(value) || k.find('=') != std::string::npos ||
          (!k.empty() && k[0] == '[');
 }
 
 // What reading gives back for a written value.
 std::string AsRead(const std::string& value) {
-  std::string v = Trim(value);
+  std::string v = qv::Trim(value);
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
   return v;
 }
@@ -100,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "wrote [%s] %s=%s, read %s\n", section.c_str(), key.c_str(), value.c_str(), back.c_str());
       std::abort();
     }
-    const bool same = Fold(Trim(section)) == Fold(Trim(section2)) && Fold(Trim(key)) == Fold(Trim(key2));
+    const bool same = qv::UpperAscii(qv::Trim(section)) == qv::UpperAscii(qv::Trim(section2)) && qv::UpperAscii(qv::Trim(key)) == qv::UpperAscii(qv::Trim(key2));
     if (!same && qv::PlatformPrivateProfileRead(section2, key2, missing, "QV.INI") != other) {
       std::fprintf(stderr, "writing [%s] %s changed [%s] %s\n", section.c_str(), key.c_str(), section2.c_str(),
                    key2.c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_scratch.h"
+#include "platform/ascii_text.h"
 #include "platform/registry.h"
 
 namespace fs = std::filesystem;
@@ -37,16 +38,9 @@ Place& Setup() {
   return place;
 }
 
-std::string Fold(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
 std::string KeyOf(std::string key) {
   while (!key.empty() && key.back() == '\\') key.pop_back();
-  return Fold(key);
+  return qv::UpperAscii(key);
 }
 
 bool HasBreak(const std::string& s) {
@@ -92,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("written value reads back otherwise", key, name);
     }
     if (!qv::PlatformRegistryKeyExists(RegistryRoot::CurrentUser, key)) Fail("written key missing", key, name);
-    const bool same = KeyOf(key) == KeyOf(key2) && Fold(name) == Fold(name2);
+    const bool same = KeyOf(key) == KeyOf(key2) && qv::UpperAscii(name) == qv::UpperAscii(name2);
     std::string now;
     if (!same && (qv::PlatformRegistryRead(RegistryRoot::CurrentUser, key2, name2, now) != hadOther || now != other)) {
       Fail("a write changed another value", key2, name2);

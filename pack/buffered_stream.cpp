@@ -18,15 +18,15 @@ constexpr const char* kCaption = "Quorvane";
 BufferedStream::BufferedStream() : buffer(new uint8_t[kBufferSize]) {}
 
 BufferedStream::~BufferedStream() {
-  if (mode != kClosed) Close();
+  if (mode) Close();
 }
 
 bool BufferedStream::Close() {
-  if (mode == kClosed) {
+  if (!mode) {
     status = 0;
     return true;
   }
-  mode = kClosed;
+  mode.reset();
   int32_t code = 0;
   if (pendingWrite > 0) {
     uint32_t count = static_cast<uint32_t>(pendingWrite);
@@ -77,7 +77,7 @@ void BufferedStream::SetEnd(int32_t offset) {
 
 bool BufferedStream::ReadRaw(void* target, uint16_t count, uint16_t& got) {
   got = 0;
-  if (endPosition != 0 && mode != kModeAppend) {
+  if (endPosition != 0 && mode != FsMode::Append) {
     // A set end limits what the file gives; the file is at `position` plus what is buffered.
     int64_t filePos = static_cast<int64_t>(position) + (HasBufferedBytes() ? bufferFill - readIndex + 1 : 0);
     count = static_cast<uint16_t>(std::clamp<int64_t>(endPosition - filePos, 0, count));
@@ -211,15 +211,15 @@ void BufferedStream::WriteByte(uint8_t value) {
   }
 }
 
-bool BufferedStream::Open(const std::string& directory, const std::string& fileName, uint8_t openMode) {
-  if (mode != kClosed) Close();
+bool BufferedStream::Open(const std::string& directory, const std::string& fileName, FsMode openMode) {
+  if (mode) Close();
   pendingWrite = 0;
   ForgetBuffer();
   position = 0;
   endPosition = 0;
   inner = nullptr;
   file = kFsInvalidHandle;
-  mode = kClosed;
+  mode.reset();
   name = PathJoin(directory, fileName);
   if (!FsOpen(file, directory, fileName, openMode)) {
     status = FsLastError;
@@ -228,7 +228,7 @@ bool BufferedStream::Open(const std::string& directory, const std::string& fileN
   }
   status = 0;
   mode = openMode;
-  if (openMode == kModeAppend) {
+  if (openMode == FsMode::Append) {
     int64_t size = FsSize(file);
     endPosition = static_cast<int32_t>(std::clamp<int64_t>(size, 0, INT32_MAX));
     position = endPosition;
@@ -237,11 +237,11 @@ bool BufferedStream::Open(const std::string& directory, const std::string& fileN
 }
 
 bool BufferedStream::OpenRead(const std::string& directory, const std::string& fileName) {
-  return Open(directory, fileName, kModeRead);
+  return Open(directory, fileName, FsMode::Read);
 }
 
 bool BufferedStream::OpenWrite(const std::string& directory, const std::string& fileName) {
-  return Open(directory, fileName, kModeWrite);
+  return Open(directory, fileName, FsMode::Write);
 }
 
 bool BufferedStream::Seek(int32_t offset) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "files/fs.h"
@@ -25,11 +26,6 @@ class BufferedStream {
   static constexpr int32_t kSeekBeforeStart = 100;
   static constexpr uint32_t kMaxWritePiece = 65280;
 
-  // Open modes (the file layer's numbering) plus the closed mark.
-  static constexpr uint8_t kModeRead = 0;
-  static constexpr uint8_t kModeWrite = 1;
-  static constexpr uint8_t kModeAppend = 7;
-  static constexpr uint8_t kClosed = 4;
 
   BufferedStream();
   virtual ~BufferedStream();
@@ -57,9 +53,8 @@ class BufferedStream {
   virtual uint16_t Read(void* buffer, uint16_t count);
   virtual void UnreadByte();
   virtual void WriteByte(uint8_t value);
-  // name = PathJoin(directory, name); the file is opened with the file
-  // layer's mode (0 read, 1 write, 2/3 read+write, 5/6 create new, 7 append).
-  virtual bool Open(const std::string& directory, const std::string& fileName, uint8_t openMode);
+  // name = PathJoin(directory, name); the file is opened in the file layer's mode.
+  virtual bool Open(const std::string& directory, const std::string& fileName, FsMode openMode);
   virtual bool OpenRead(const std::string& directory, const std::string& fileName);
   virtual bool OpenWrite(const std::string& directory, const std::string& fileName);
   // Moves the read position; true when a byte is available there.
@@ -82,7 +77,7 @@ class BufferedStream {
   BufferedStream* inner = nullptr;
   int32_t status = 0;
   FsHandle file = kFsInvalidHandle;
-  uint8_t mode = kClosed;
+  std::optional<FsMode> mode;  // none while closed
   std::string name;
 
  private:

@@ -17,8 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kMethodDeflate = 3;
-
 // The run-time's check of every write: a failed one ends the program.
 void WriteOutput(const uint8_t* data, uint32_t count) {
   UnpackRun& u = unpackRun;

@@ -2,6 +2,7 @@
 
 #include "config/path_utils.h"
 #include "config/shared_config.h"
+#include "platform/ascii_text.h"
 #include "shell/console.h"
 #include "shell/run_state.h"
 
@@ -17,7 +18,7 @@ bool MayWrite(const std::string& key) {
   return !name.empty() && name != kSharedIniSetting;
 }
 
-void ShowLine(const std::string& text) { LogWriteLine(text.substr(0, kMaxLine)); }
+void ShowLine(const std::string& text) { LogWriteLine(text.substr(0, kShortStringMax)); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "pack/version_stamp.h"
 #include "pack/volume_names.h"
 #include "pack/volume_output.h"
+#include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
@@ -40,17 +41,10 @@ namespace {
 // How far the volume names of one run are counted up when they are noted.
 constexpr size_t kMaxCountedVolumes = 10000;
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-           return fold(x) == fold(y);
-         });
-}
-
 void AddVolume(const std::string& name) {
   const std::string full = PathFull(name);
   for (const std::string& volume : packRun.volumes)
-    if (SameName(volume, full)) return;
+    if (SameIgnoringCase(volume, full)) return;
   packRun.volumes.push_back(full);
 }
 
@@ -70,9 +64,9 @@ void NoteVolume() {
 }
 
 bool IsPackFile(const std::string& fullName) {
-  if (!Run.packFileName.empty() && SameName(fullName, PathFull(Run.packFileName))) return true;
+  if (!Run.packFileName.empty() && SameIgnoringCase(fullName, PathFull(Run.packFileName))) return true;
   for (const std::string& volume : packRun.volumes)
-    if (SameName(fullName, volume)) return true;
+    if (SameIgnoringCase(fullName, volume)) return true;
   return false;
 }
 
@@ -196,7 +190,7 @@ void PackLzwData() {
 
 void PackOrdinaryFile(FileEntry& entry, const std::string& fullName) {
   PackRun& pack = packRun;
-  if (!FsOpenBinary(pack.input, fullName, 0)) {
+  if (!FsOpenBinary(pack.input, fullName, FsMode::Read)) {
     LogWriteLine(ErrorText(FsLastError, fullName));
     return;
   }
@@ -239,7 +233,7 @@ void PackOrdinaryFile(FileEntry& entry, const std::string& fullName) {
 void PackIniFile(const std::string& fullName) {
   PackRun& pack = packRun;
   TextFile ini;
-  if (!FsOpenText(ini, fullName, 0)) {
+  if (!FsOpenText(ini, fullName, FsMode::Read)) {
     WriteMessage(ErrorText(FsLastError, fullName));
     return;
   }
@@ -280,7 +274,7 @@ void FinishPack() {
     CloseWriter();
     if (Run.versionNumber > 0) {
       FsHandle handle = kFsInvalidHandle;
-      if (FsOpen(handle, "", Run.packFileName, 2)) {
+      if (FsOpen(handle, "", Run.packFileName, FsMode::Update)) {
         StampVersion(handle, Run.versionNumber);
         FsClose(handle);
       }

@@ -13,6 +13,7 @@
 
 #include "files/fs.h"
 #include "pack/pack_layout.h"
+#include "shell/run_state.h"
 
 namespace qv {
 
@@ -20,9 +21,6 @@ struct FileEntry;
 struct LzwWorkAreas;
 
 inline constexpr uint32_t kInputBlockSize = 8192;  // input files are read in these
-inline constexpr int32_t kMethodStored = 0;
-inline constexpr int32_t kMethodLzw = 2;
-inline constexpr int32_t kMethodDeflate = 3;
 
 // The state of one PACK run.
 struct PackRun {

@@ -1,6 +1,7 @@
 #include "pack/pack_layout.h"
 
 #include "database/database.h"
+#include "platform/ascii_text.h"
 #include "platform/calendar.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
@@ -140,7 +141,7 @@ EntryHeader ReadEntryHeader(int32_t& segment) {
     header.attributes = kSettingAttributes;
   }
   ExpectType(kTypeString, kKindSingle);
-  header.path = GetString(255);
+  header.path = GetString(kShortStringMax);
   if (Run.debugMode) ConsoleWriteLine("Header for " + header.path);
   return header;
 }

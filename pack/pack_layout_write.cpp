@@ -1,12 +1,12 @@
 // The writing half of the pack layout: entry headers, settings and markers
 // as PACK writes them.
 #include <algorithm>
-#include <cctype>
 
 #include "config/path_utils.h"
 #include "database/database.h"
 #include "files/file_list.h"
 #include "pack/pack_layout.h"
+#include "platform/ascii_text.h"
 #include "platform/calendar.h"
 #include "shell/line_reader.h"
 #include "shell/run_state.h"
@@ -17,7 +17,7 @@ std::string MakeRelativeTo(const std::string& cur, const std::string& path) {
   size_t common = std::min(cur.size(), path.size());
   size_t lastSlash = std::string::npos;  // 0-based position of the last matching "\"
   for (size_t i = 0; i < common; ++i) {
-    if (std::toupper(static_cast<unsigned char>(cur[i])) != std::toupper(static_cast<unsigned char>(path[i]))) break;
+    if (UpperAscii(cur[i]) != UpperAscii(path[i])) break;
     if (cur[i] == '\\') lastSlash = i;
   }
   if (lastSlash == std::string::npos) return path;
@@ -91,7 +91,7 @@ bool ReadNextSetting(TextFile& file, std::string& key, std::string& value) {
     line[equals] = ' ';
     key = ReadWord().substr(0, kSettingKeyLength);
     value.clear();
-    if (SkipBlanks() != ' ') value = line.substr(static_cast<size_t>(Reader.linePos) - 2, 255);
+    if (SkipBlanks() != ' ') value = line.substr(static_cast<size_t>(Reader.linePos) - 2, kShortStringMax);
     return packLayout.iniSection == kIniSection;
   }
   std::string word = ReadWord();

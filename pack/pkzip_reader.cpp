@@ -15,6 +15,7 @@
 #include "files/listing_format.h"
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
+#include "platform/ascii_text.h"
 #include "shell/console.h"
 
 namespace qv {
@@ -24,15 +25,13 @@ namespace {
 constexpr uint16_t kSignaturePK = 0x4B50;     // "PK"
 constexpr uint16_t kLocalHeaderTag = 0x0403;  // second half of a local header's signature
 constexpr int32_t kFixedHeaderSize = 30;
-constexpr uint16_t kMaxNameLength = 255;
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
+constexpr uint16_t kZipStored = 0;
+constexpr uint16_t kZipDeflated = 8;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
 constexpr int32_t kZBufferError = -5;
-constexpr uint8_t kOpenWrite = 1;
 
 // Where the next local header starts; beyond what a 32-bit stream can reach
 // when the sizes are not 32-bit ones.
@@ -67,13 +66,6 @@ bool IsSafeMemberName(const std::string& name) {
   }
 }
 
-std::string UpperAZ(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The folder every output name must stay in: the output spec's directory
 // part up to its first wildcard component (before a "\\" marker, what
 // precedes it), or the current folder.
@@ -87,13 +79,13 @@ std::string DestinationRoot(const std::string& outputSpec) {
   }
   std::string root = PathFull(base);
   if (root.empty() || root.back() != '\\') root += '\\';
-  return UpperAZ(root);
+  return UpperAscii(root);
 }
 
 // The root itself counts as inside: a folder entry names it, and creating
 // it as a file fails as any other folder would.
 bool IsInside(const std::string& outputName, const std::string& root) {
-  std::string full = UpperAZ(PathFull(outputName));
+  std::string full = UpperAscii(PathFull(outputName));
   if (full.empty() || full.back() != '\\') full += '\\';
   return full.compare(0, root.size(), root) == 0;
 }
@@ -142,7 +134,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
   if (makeFolders) FsMakePath(PathDirOf(outputName));
   FsHandle out = kFsInvalidHandle;
-  if (!FsOpen(out, "", outputName, kOpenWrite)) {
+  if (!FsOpen(out, "", outputName, FsMode::Write)) {
     stream.ShowMessage(ErrorText(FsLastError, outputName));
     return false;
   }
@@ -326,9 +318,9 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
     stream.status = kPkzipBadHeader;
     return nullptr;
   }
-  if (nameLength > kMaxNameLength) {
-    extraLength += nameLength - kMaxNameLength;
-    nameLength = kMaxNameLength;
+  if (nameLength > static_cast<int32_t>(kShortStringMax)) {
+    extraLength += nameLength - static_cast<int32_t>(kShortStringMax);
+    nameLength = static_cast<int32_t>(kShortStringMax);
   }
   std::string name = stream.ReadFixedString(static_cast<uint16_t>(nameLength));
   if (nameRead != nullptr) *nameRead = name;
@@ -358,9 +350,9 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   info->uncompressedSize = static_cast<int32_t>(uncompressedSize);
   info->dataOffset = static_cast<int32_t>(dataOffset);
   details.Tag = info;
-  if (method == kMethodDeflated) entry->Flags = kPkzipDeflated;
+  if (method == kZipDeflated) entry->Flags = kPkzipDeflated;
   // Encrypted data is no plain data, and sizes of 2 GiB and more are not 32-bit ones.
-  if ((method != kMethodStored && method != kMethodDeflated) || (flags & kFlagEncrypted) ||
+  if ((method != kZipStored && method != kZipDeflated) || (flags & kFlagEncrypted) ||
       info->compressedSize < 0 || info->uncompressedSize < 0) {
     entry->Flags = kPkzipUnsupported;
   }
@@ -375,7 +367,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int32_t produced = 0;
 
-  if (info->method == kMethodStored) {
+  if (info->method == kZipStored) {
     while (produced < count) {
       uint16_t got = stream.Read(out + produced, static_cast<uint16_t>(std::min(count - produced, kMaxPiece)));
       produced += got;

@@ -10,6 +10,7 @@
 #include "pack/pkzip_reader.h"
 #include "pack/volume_input.h"
 #include "pack/volume_names.h"
+#include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "shell/console.h"
 #include "shell/line_reader.h"
@@ -56,7 +57,7 @@ void ReadArguments() {
   u.spec = ReadName();
   u.outputSpec = ReadName();
   if (u.outputSpec.empty() || u.outputSpec.back() == ':' || u.outputSpec.back() == '\\') {
-    u.outputSpec = (u.outputSpec + "*.*").substr(0, kMaxLine);
+    u.outputSpec = (u.outputSpec + "*.*").substr(0, kShortStringMax);
   }
   if (u.spec.empty() && !Run.packFileName.empty()) u.spec = "*.*";
   if (Run.logOpen) LogWriteLine("Unzipping " + PathFull(Run.packFileName) + " to " + PathFull(""));
@@ -93,7 +94,7 @@ bool TakeFirstSpec() {
   if (u.spec.empty()) return false;
   if (u.spec[0] == '^') {
     const std::string name = u.spec.substr(1);
-    if (FsOpenText(u.listFile, name, 0)) {
+    if (FsOpenText(u.listFile, name, FsMode::Read)) {
       u.listFileOpen = true;
       Reader.lineSource = 0;
       WriteMessage("Commands being read from " + name);
@@ -130,7 +131,7 @@ void CompleteExplicitSpec() {
   } else {
     const size_t slash = u.spec.rfind('\\');
     const size_t dot = u.spec.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) u.spec = (u.spec + ".").substr(0, kMaxLine);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) u.spec = (u.spec + ".").substr(0, kShortStringMax);
   }
   u.foundForSpec = 0;
 }
@@ -172,7 +173,7 @@ void SearchLoop() {
       Run.endOfInput = true;
       u.wild = false;
     } else {
-      UpperCaseName(u.spec);
+      u.spec = UpperAscii(u.spec);
       if (Run.debugMode) ConsoleWriteLine("inspec=" + u.spec + " outspec=" + u.outputSpec);
       const bool matched = FindMatch();
       if (!matched) {

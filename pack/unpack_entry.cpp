@@ -7,6 +7,7 @@
 #include "files/wildcards.h"
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
+#include "platform/ascii_text.h"
 #include "shell/console.h"
 #include "shell/log_file.h"
 #include "shell/run_state.h"
@@ -14,17 +15,6 @@
 namespace qv {
 
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Writing there would truncate the pack file being read.
 bool NamesPackFile(const std::string& name) {
@@ -71,7 +61,7 @@ int32_t OpenOutput() {
     const std::string folder = PathDirOf(u.outputName);
     if (!folder.empty()) FsMakePath(folder);
   }
-  if (!FsOpenBinary(u.output, u.outputName, 1)) LogWriteLine(ErrorText(FsLastError, u.outputName));
+  if (!FsOpenBinary(u.output, u.outputName, FsMode::Write)) LogWriteLine(ErrorText(FsLastError, u.outputName));
   return FsLastError;
 }
 
@@ -102,7 +92,7 @@ std::string OutputNameFor(const std::string& key, const std::string& storedPath,
   if (marker == std::string::npos) return TargetName(key, outputSpec);
   const std::string head = outputSpec.substr(0, marker);
   const std::string tail = outputSpec.substr(marker + 2);
-  const std::string destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kMaxLine);
+  const std::string destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kShortStringMax);
   return TargetName(key, destination);
 }
 

@@ -5,6 +5,7 @@
 #include "config/error_text.h"
 #include "database/database.h"
 #include "pack/volume_names.h"
+#include "platform/ascii_text.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
@@ -49,7 +50,7 @@ bool OpenPackFile() {
     return false;
   }
   if (OpenDatabase(name)) {
-    UpperCaseName(name);
+    name = UpperAscii(name);
     if (ReadTitle() != "ZIP") {
       openResult = kOpenNotPackFile;
       WriteMessage(name + " is not a Quorvane ZIP file");

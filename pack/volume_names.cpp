@@ -1,6 +1,7 @@
 #include "pack/volume_names.h"
 
 #include "config/path_utils.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
 
@@ -10,14 +11,8 @@ int32_t DriveIndex(const std::string& name) {
   return static_cast<unsigned char>(full[0]) - 'A';
 }
 
-void UpperCaseName(std::string& name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
 bool IncrementName(std::string& name) {
-  UpperCaseName(name);
+  name = UpperAscii(name);
   for (size_t i = name.size(); i-- > 0;) {
     char& c = name[i];
     if ((c >= '0' && c <= '8') || (c >= 'A' && c <= 'Y')) {

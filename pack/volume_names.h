@@ -17,7 +17,4 @@ inline bool IsDisketteDrive(int32_t driveIndex) { return driveIndex == 0 || driv
 // rolls over (Z.Z9 => A.A0). Characters other than 0-9 and A-Z pass the carry on.
 bool IncrementName(std::string& name);
 
-// Letters a-z to A-Z, nothing else.
-void UpperCaseName(std::string& name);
-
 }  // namespace qv

@@ -5,8 +5,10 @@
 
 #include "config/path_utils.h"
 #include "database/database.h"
+#include "database/database_file.h"
 #include "files/file_list.h"
 #include "files/fs.h"
+#include "platform/ascii_text.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
@@ -21,7 +23,6 @@ void ResetVolumeOutput() { volumeOutput = VolumeOutput{}; }
 namespace {
 
 constexpr int kExitNoVolume = 101;
-constexpr char kDatabaseWord[] = "QUORVANE";
 
 char DriveLetter() { return static_cast<char>('A' + volumeOutput.driveIndex); }
 
@@ -31,14 +32,14 @@ bool OnDiskette() { return IsDisketteDrive(volumeOutput.driveIndex); }
 // never replaced: a name typed or expanded by mistake must not destroy it.
 bool WouldReplaceForeignFile(const std::string& name) {
   ByteFile file;
-  if (!FsOpenBinary(file, name, 0)) return false;
-  char word[sizeof kDatabaseWord - 1] = {};
+  if (!FsOpenBinary(file, name, FsMode::Read)) return false;
+  char word[sizeof kDatabaseHeaderWord - 1] = {};
   uint32_t read = 0;
   int64_t size = ByteSize(file);
   int32_t result = ByteRead(file, word, sizeof word, read);
   ByteClose(file);
   if (size == 0) return false;
-  return result != 0 || read != sizeof word || std::memcmp(word, kDatabaseWord, sizeof word) != 0;
+  return result != 0 || read != sizeof word || std::memcmp(word, kDatabaseHeaderWord, sizeof word) != 0;
 }
 
 bool CreateVolumeFile() {
@@ -53,7 +54,7 @@ bool CreateVolumeFile() {
 // Size of the file now at path, -1 when there is none.
 int64_t FileSizeAt(const std::string& path) {
   FsHandle handle = kFsInvalidHandle;
-  if (!FsOpen(handle, "", path, 0)) return -1;
+  if (!FsOpen(handle, "", path, FsMode::Read)) return -1;
   int64_t size = FsSize(handle);
   FsClose(handle);
   return size;
@@ -100,7 +101,7 @@ void PrepareFirstVolume() {
 bool CreateVolume() {
   if (Run.packFileName.empty()) Run.packFileName = ConsoleAskName("Output ZIP file name: ");
   if (!CreateVolumeFile()) return false;
-  UpperCaseName(Run.packFileName);
+  Run.packFileName = UpperAscii(Run.packFileName);
   bool ok = true;
   volumeOutput.driveIndex = DriveIndex(Run.packFileName);
   ComputeVolumeSpace();
@@ -190,7 +191,7 @@ void StartNextVolume() {
 }
 
 bool FileMovesWhole(uint32_t size) {
-  return volumeOutput.volumeLimit - WrittenSize() < static_cast<int64_t>(size) + kMoveMargin &&
+  return volumeOutput.volumeLimit - WrittenSize() < static_cast<int64_t>(size) + kVolumeMargin &&
          static_cast<int64_t>(size) < Run.atLeastSize;
 }
 

@@ -16,7 +16,6 @@ namespace qv {
 struct FileEntry;
 
 inline constexpr uint32_t kNoSpaceLimit = 2147483647;  // free space that cannot be counted
-inline constexpr uint32_t kMoveMargin = 150;           // room kept for a file's entry items
 
 struct VolumeOutput {
   int32_t driveIndex = 0;       // DriveIndex(packFileName): 0 A:, 1 B:, larger elsewhere

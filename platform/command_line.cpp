@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include "platform/ascii_text.h"
+
 namespace qv {
 
 namespace {
@@ -20,9 +22,9 @@ std::string PlatformArgumentLine(int argc, const char* const* argv) {
   for (int i = 1; i < argc; i++) {
     if (i > 1) line += ' ';
     line += Quoted(argv[i] == nullptr ? "" : argv[i]);
-    if (line.size() >= 255) break;
+    if (line.size() >= kShortStringMax) break;
   }
-  if (line.size() > 255) line.resize(255);
+  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
   return line;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii_text.h"
 #include "platform/error_codes.h"
 #include "platform/name_case.h"
 
@@ -17,8 +18,6 @@ DriveState driveState;
 
 namespace {
 
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -29,13 +28,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     if (end == std::string::npos) return parts;
     start = end + 1;
   }
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
 }
 
 bool ParseCount(const std::string& text, int64_t& value) {
@@ -96,12 +88,12 @@ bool ParseEntry(const std::string& entry, DriveMapping& mapping) {
   size_t equals = entry.find('=');
   if (equals == std::string::npos) return false;
   std::string letter = Trim(entry.substr(0, equals));
-  if (letter.size() != 1 || !IsLetter(letter[0])) return false;
+  if (letter.size() != 1 || !IsAsciiLetter(letter[0])) return false;
   std::vector<std::string> fields = Split(entry.substr(equals + 1), ',');
   std::string dir = Trim(fields[0]);
   if (dir.empty()) return false;
   mapping = DriveMapping{};
-  mapping.letter = UpperLetter(letter[0]);
+  mapping.letter = UpperAscii(letter[0]);
   mapping.kind = (mapping.letter == 'A' || mapping.letter == 'B') ? kDriveRemovable : kDriveFixed;
   for (size_t i = 1; i < fields.size(); i++) {
     std::string field = Trim(fields[i]);
@@ -237,7 +229,7 @@ const DriveMapping* DriveFind(char letter) { return DriveFindMutable(letter); }
 
 DriveMapping* DriveFindMutable(char letter) {
   EnsureLoaded();
-  letter = UpperLetter(letter);
+  letter = UpperAscii(letter);
   for (DriveMapping& mapping : driveState.drives) {
     if (mapping.letter == letter) return &mapping;
   }
@@ -281,7 +273,7 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
   std::string rest;
   bool exactMissing = false;  // the path as given was looked for already
   if (path.size() >= 2 && path[1] == ':') {
-    if (!IsLetter(path[0])) return kErrorInvalidName;
+    if (!IsAsciiLetter(path[0])) return kErrorInvalidName;
     const DriveMapping* mapping = DriveFind(path[0]);
     if (mapping == nullptr) return kErrorPathNotFound;
     drive = mapping->letter;
@@ -397,7 +389,7 @@ int32_t PlatformCurrentDir(char drive, std::string& dir) {
   std::string cwd = HostCwd(code);
   if (code != 0) return code;
   char current = PlatformDriveOf(cwd);
-  drive = UpperLetter(drive);
+  drive = UpperAscii(drive);
   std::string host;
   if (drive == ' ' || drive == current) {
     drive = current;
@@ -411,14 +403,14 @@ int32_t PlatformCurrentDir(char drive, std::string& dir) {
     if (!S_ISDIR(st.st_mode)) return kErrorPathNotFound;
   }
   dir = ProgramPathOn(drive, host);
-  if (dir.back() != '\\' && dir.size() < 255) dir += '\\';
+  if (dir.back() != '\\' && dir.size() < kShortStringMax) dir += '\\';
   return 0;
 }
 
 int32_t PlatformChangeDir(const std::string& programPath) {
   EnsureLoaded();
   std::string target;
-  if (programPath.size() == 2 && programPath[1] == ':' && IsLetter(programPath[0])) {
+  if (programPath.size() == 2 && programPath[1] == ':' && IsAsciiLetter(programPath[0])) {
     std::string dir;
     int32_t code = PlatformCurrentDir(programPath[0], dir);
     if (code != 0) return code;

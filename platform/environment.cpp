@@ -3,21 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii_text.h"
+
 extern char** environ;
 
 namespace qv {
 
 namespace {
-
-char FoldAz(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(const char* a, size_t aLength, const std::string& b) {
-  if (aLength != b.size()) return false;
-  for (size_t i = 0; i < aLength; ++i) {
-    if (FoldAz(a[i]) != FoldAz(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -32,7 +24,7 @@ bool PlatformGetEnv(const std::string& name, std::string& value) {
   for (char** entry = environ; entry && *entry; ++entry) {
     const char* equals = std::strchr(*entry, '=');
     if (!equals) continue;
-    if (SameIgnoringCase(*entry, static_cast<size_t>(equals - *entry), name)) {
+    if (SameIgnoringCase(std::string_view(*entry, static_cast<size_t>(equals - *entry)), name)) {
       value = equals + 1;
       return true;
     }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/calendar.h"
 #include "platform/drives.h"
 #include "platform/error_codes.h"
 #include "platform/host_calls.h"
@@ -34,15 +35,15 @@ int64_t FromStatx(const struct statx_timestamp& t) { return PlatformFileTimeFrom
 }  // namespace
 
 int64_t PlatformFileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
-  return seconds * 10000000LL + nanoseconds / 100 + kUnixEpochAsFileTime;
+  return seconds * kFileTimePerSecond + nanoseconds / 100 + kFileTimeUnixEpoch;
 }
 
 void PlatformUnixFromFileTime(int64_t fileTime, int64_t& seconds, int64_t& nanoseconds) {
-  int64_t units = fileTime - kUnixEpochAsFileTime;
-  seconds = units / 10000000LL;
-  int64_t rest = units % 10000000LL;
+  int64_t units = fileTime - kFileTimeUnixEpoch;
+  seconds = units / kFileTimePerSecond;
+  int64_t rest = units % kFileTimePerSecond;
   if (rest < 0) {
-    rest += 10000000LL;
+    rest += kFileTimePerSecond;
     seconds--;
   }
   nanoseconds = rest * 100;

@@ -12,8 +12,6 @@
 
 namespace qv {
 
-inline constexpr int64_t kUnixEpochAsFileTime = 116444736000000000LL;
-
 struct PlatformFileInfo {
   int32_t attributes = 0;
   int64_t creationTime = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "platform/error_codes.h"
 #include "platform/host_calls.h"
@@ -17,8 +18,6 @@ namespace qv {
 FindState findState;
 
 namespace {
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool Usable(const std::string& name) {
   for (unsigned char c : name) {
@@ -43,7 +42,7 @@ bool Glob(const char* mask, size_t maskLength, const std::string& name) {
     if (m < maskLength && mask[m] == '*') {
       starMask = m++;
       starName = n;
-    } else if (m < maskLength && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+    } else if (m < maskLength && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(name[n]))) {
       m++;
       n++;
     } else if (starMask != std::string::npos) {
@@ -104,8 +103,8 @@ bool PlatformMatchMask(const std::string& mask, const std::string& name) {
 bool PlatformFindOrderLess(const std::string& a, const std::string& b) {
   size_t length = std::min(a.size(), b.size());
   for (size_t i = 0; i < length; i++) {
-    unsigned char x = static_cast<unsigned char>(Fold(a[i]));
-    unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    unsigned char x = static_cast<unsigned char>(UpperAscii(a[i]));
+    unsigned char y = static_cast<unsigned char>(UpperAscii(b[i]));
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/ascii_text.h"
 #include "platform/environment.h"
 
 namespace qv {
@@ -41,19 +42,6 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // The n-th entry (0-based) of a comma-separated list, or nullopt past its end.
 std::optional<std::string> ListEntry(const std::string& list, size_t n) {
   if (list.empty()) return std::nullopt;
@@ -64,7 +52,7 @@ std::optional<std::string> ListEntry(const std::string& list, size_t n) {
     start = comma + 1;
   }
   size_t comma = list.find(',', start);
-  return Lower(TrimBlanks(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+  return LowerAscii(Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
 }
 
 // An answer word that does not fit the box is No (or OK).

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/ascii_text.h"
 #include "platform/host_calls.h"
 
 namespace qv {
@@ -60,14 +61,6 @@ FolderIndex* IndexOf(const std::string& folder, const struct stat* seen) {
 }
 
 }  // namespace
-
-std::string UpperAscii(const std::string& text) {
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 std::string NameCaseLookup(const std::string& folder, const std::string& name) {
   struct stat st;

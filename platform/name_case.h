@@ -33,9 +33,6 @@ struct NameCaseState {
 
 extern NameCaseState nameCaseState;
 
-// a-z to A-Z only.
-std::string UpperAscii(const std::string& text);
-
 // The entry of folder whose name equals name ignoring a-z case: the exact
 // name when it exists, else the indexed one; "" when there is none.
 std::string NameCaseLookup(const std::string& folder, const std::string& name);

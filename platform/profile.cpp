@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/atomic_file.h"
 #include "platform/config_home.h"
 #include "platform/drives.h"
@@ -24,38 +25,22 @@ struct ParsedLine {
   std::string value;  // trimmed, quotes kept
 };
 
-char FoldAz(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAz(a[i]) != FoldAz(b[i])) return false;
-  }
-  return true;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 ParsedLine Parse(const std::string& raw) {
   ParsedLine p;
-  std::string line = TrimBlanks(raw);
+  std::string line = Trim(raw);
   if (!line.empty() && line[0] == '[') {
     size_t close = line.rfind(']');
     p.kind = LineKind::Section;
-    p.name = TrimBlanks(line.substr(1, close == std::string::npos || close == 0 ? std::string::npos : close - 1));
+    p.name = Trim(line.substr(1, close == std::string::npos || close == 0 ? std::string::npos : close - 1));
     return p;
   }
   size_t equals = line.find('=');
   if (equals == std::string::npos) return p;
   p.kind = LineKind::Key;
-  p.name = TrimBlanks(line.substr(0, equals));
-  p.value = TrimBlanks(line.substr(equals + 1));
+  p.name = Trim(line.substr(0, equals));
+  p.value = Trim(line.substr(equals + 1));
   return p;
 }
 
@@ -87,8 +72,8 @@ struct KeyPlace {
 
 KeyPlace FindKey(const std::vector<IniLine>& lines, const std::string& section, const std::string& key) {
   KeyPlace place;
-  std::string wantSection = TrimBlanks(section);
-  std::string wantKey = TrimBlanks(key);
+  std::string wantSection = Trim(section);
+  std::string wantKey = Trim(key);
   bool inSection = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     ParsedLine p = Parse(lines[i].text);
@@ -133,7 +118,7 @@ bool PlatformPrivateProfileWrite(const std::string& section, const std::string& 
                                  const std::optional<std::string>& value, const std::string& fileName) {
   // Nothing taken from outside may add lines or sections to the file.
   if (HasLineBreak(section) || HasLineBreak(key) || (value && HasLineBreak(*value))) return false;
-  std::string trimmedKey = TrimBlanks(key);
+  std::string trimmedKey = Trim(key);
   if (trimmedKey.find('=') != std::string::npos || (!trimmedKey.empty() && trimmedKey[0] == '[')) return false;
 
   std::string hostPath = PlatformProfileHostPath(fileName);
@@ -154,12 +139,12 @@ bool PlatformPrivateProfileWrite(const std::string& section, const std::string& 
   } else if (place.firstSection >= 0) {
     size_t end = static_cast<size_t>(place.firstSection) + 1;
     while (end < lines.size() && Parse(lines[end].text).kind != LineKind::Section) ++end;
-    while (end > static_cast<size_t>(place.firstSection) + 1 && TrimBlanks(lines[end - 1].text).empty()) --end;
+    while (end > static_cast<size_t>(place.firstSection) + 1 && Trim(lines[end - 1].text).empty()) --end;
     lines.insert(lines.begin() + static_cast<ptrdiff_t>(end), IniLine{trimmedKey + "=" + *value, crlf});
   } else {
-    if (!lines.empty() && !TrimBlanks(lines.back().text).empty()) lines.push_back(IniLine{"", crlf});
+    if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back(IniLine{"", crlf});
     std::string header(1, '[');
-    header.append(TrimBlanks(section)).push_back(']');
+    header.append(Trim(section)).push_back(']');
     lines.push_back(IniLine{header, crlf});
     lines.push_back(IniLine{trimmedKey + "=" + *value, crlf});
   }

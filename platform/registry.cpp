@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/atomic_file.h"
 #include "platform/config_home.h"
 
@@ -17,16 +18,6 @@ struct ValueLine {
   bool isString = false;
   std::string value;  // unescaped, for string values
 };
-
-char FoldAz(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAz(a[i]) != FoldAz(b[i])) return false;
-  }
-  return true;
-}
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "platform/error_codes.h"
 #include "platform/host_calls.h"
@@ -154,7 +155,7 @@ uint8_t PlatformHostDriveKind(const std::string& hostPath) {
 }
 
 uint8_t PlatformDriveKind(char letter, const std::string& path) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = UpperAscii(letter);
   if (letter != kNoDrive) {
     const DriveMapping* mapping = DriveFind(letter);
     return mapping == nullptr ? kDriveUnknown : mapping->kind;
@@ -166,7 +167,7 @@ uint8_t PlatformDriveKind(char letter, const std::string& path) {
 
 int32_t PlatformFreeSpace(char letter, const std::string& path, PlatformVolumeSpace& space) {
   space = PlatformVolumeSpace{};
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = UpperAscii(letter);
   std::string folder;
   int32_t code = HostFolderOf(letter, path, folder);
   if (code != 0) return code;

@@ -48,8 +48,6 @@ const std::string_view kHelpText[kHelpLineCount] = {
 
 namespace {
 
-// The margin PACK keeps when it decides whether a file still fits a volume.
-constexpr int64_t kVolumeMargin = 150;
 constexpr int32_t kSmallestVolume = 8192;
 
 const Keyword* FindKeyword(const std::string& word) {
@@ -129,7 +127,7 @@ void OptionNew() { Run.queryOverwrite = true; }
 void OptionPrompt() { Run.promptForMore = true; }
 void OptionMd() { Run.makeFolders = true; }
 void OptionDebug() { Run.debugMode = true; }
-void OptionLzw() { Run.packMethod = 2; }
+void OptionLzw() { Run.packMethod = kMethodLzw; }
 void OptionRelative() { Run.relativePaths = true; }
 void OptionIni() { Run.iniUpdates = true; }
 

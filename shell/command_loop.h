@@ -63,7 +63,7 @@ void OptionCd();        // CD <dir>
 void OptionLog();       // LOG <file>: append
 void OptionTo();        // TO <file>: create
 void OptionDebug();     // debugMode
-void OptionLzw();       // packMethod 2
+void OptionLzw();       // packMethod kMethodLzw
 void OptionRelative();  // relativePaths
 void OptionSize();      // SIZE <k>
 void OptionAtLeast();   // ATLEAST <k>

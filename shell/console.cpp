@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "config/path_utils.h"
+#include "platform/ascii_text.h"
 #include "platform/error_codes.h"
 #include "platform/exception.h"
 #include "platform/message_box.h"
@@ -68,13 +69,13 @@ std::string ConsoleReadLine() {
   int last = 0;
   int c;
   while ((c = std::getc(in)) != EOF && c != '\n') {
-    if (line.size() <= kMaxLine) line += static_cast<char>(c);
+    if (line.size() <= kShortStringMax) line += static_cast<char>(c);
     ++length;
     last = c;
   }
   if (c == EOF && std::ferror(in)) return "";  // failing input counts as ended
   if (last == '\r' && length == line.size()) line.pop_back();
-  if (line.size() > kMaxLine) line.resize(kMaxLine);
+  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
   return line;
 }
 

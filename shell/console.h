@@ -20,8 +20,6 @@ namespace qv {
 using ConsoleOpenHook = void (*)();
 using MessageTarget = void (*)(const std::string& text);
 
-inline constexpr size_t kMaxLine = 255;
-
 struct ConsoleState {
   bool outputOpen = false;               // opened on the first write
   std::string outputBuffer;              // not yet written out

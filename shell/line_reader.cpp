@@ -1,5 +1,6 @@
 #include "shell/line_reader.h"
 
+#include "platform/ascii_text.h"
 #include "shell/run_state.h"
 #include "shell/typed_name.h"
 
@@ -12,7 +13,7 @@ namespace {
 bool ReadingTextFile() { return Reader.lineSource >= 0; }
 
 void SetLine(std::string line) {
-  if (line.size() > kMaxLine) line.resize(kMaxLine);
+  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
   Reader.lineBuffer = std::move(line);
   Reader.linePos = 1;
 }
@@ -61,9 +62,7 @@ const std::string& ReadWord() {
     word += c;
     c = NextChar();
   }
-  for (char& ch : word)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  Reader.currentWord = word;
+  Reader.currentWord = UpperAscii(word);
   return Reader.currentWord;
 }
 

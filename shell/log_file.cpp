@@ -2,6 +2,7 @@
 
 #include "config/error_text.h"
 #include "files/listing_format.h"
+#include "platform/ascii_text.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
 #include "shell/banner.h"
@@ -14,12 +15,9 @@ LogFileState LogFile;
 
 namespace {
 
-constexpr size_t kMaxShort = 255;
-constexpr int kTextCreate = 1;
-constexpr int kTextAppend = 2;
 
 std::string Cut(std::string text) {
-  if (text.size() > kMaxShort) text.resize(kMaxShort);
+  if (text.size() > kShortStringMax) text.resize(kShortStringMax);
   return text;
 }
 
@@ -39,7 +37,7 @@ void OpenLog() {
   if (Run.logMode == LogMode::kNone) return;
   CloseLog();
   if (!FsExists(Run.logFileName)) Run.logMode = LogMode::kCreate;
-  const int mode = Run.logMode == LogMode::kAppend ? kTextAppend : kTextCreate;
+  const FsMode mode = Run.logMode == LogMode::kAppend ? FsMode::Update : FsMode::Write;
   Run.logOpen = FsOpenText(LogFile.file, Run.logFileName, mode);
   if (Run.logOpen) {
     LogAttach(&LogFile.file);

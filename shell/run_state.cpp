@@ -18,8 +18,4 @@ void SetInitialRunState() {
   Run.versionNumber = 0;
 }
 
-void AllocateLzwWorkAreas(RunState& run) {
-  for (auto& area : run.lzwWorkAreas) area.assign(kLzwWorkAreaSize, 0);
-}
-
 }  // namespace qv

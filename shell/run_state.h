@@ -4,21 +4,27 @@
 // commands named beside them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace qv {
+
+// The room PACK keeps for a file's entry items when it decides whether the
+// file still fits a volume; SIZE is never set below it.
+inline constexpr int64_t kVolumeMargin = 150;
+
+// Pack methods, as an entry's method item holds them.
+inline constexpr int32_t kMethodStored = 0;
+inline constexpr int32_t kMethodLzw = 2;
+inline constexpr int32_t kMethodDeflate = 3;
 
 enum class LogMode : uint8_t { kNone, kCreate, kAppend };
 
 inline constexpr int32_t kNoSizeLimit = 2147483647;
 inline constexpr int32_t kDefaultAtLeastSize = 8192;
-inline constexpr size_t kLzwWorkAreaSize = 20000;
 
 struct RunState {
-  int32_t packMethod = 3;              // PACK and ZIP: 3 deflate, 2 LZW; also the highest method unpacking accepts
+  int32_t packMethod = kMethodDeflate;  // PACK and ZIP: deflate or LZW; also the highest method unpacking accepts
   int32_t activeMethod = 0;            // entry being written or read: 0 stored, 1 or 2 LZW, 3 deflate
   int32_t sizeLimit = kNoSizeLimit;    // bytes, upper size of one volume (SIZE)
   int32_t atLeastSize = kDefaultAtLeastSize;  // bytes, smaller files are never split (ATLEAST)
@@ -36,7 +42,6 @@ struct RunState {
   bool oneShot = false;                // the run works on the program's arguments
   bool endOfInput = false;             // set at the end of a pass: the run ends; no further line available
   int32_t errorCount = 0;              // errors reported
-  std::array<std::vector<uint8_t>, 3> lzwWorkAreas;  // LZW work memory, kLzwWorkAreaSize each once allocated
 };
 
 // The one run state of the process.
@@ -48,10 +53,5 @@ void ResetRunState();
 // The option values every run starts from: logMode none, no size limit,
 // atLeastSize 8192, the NEW/PROMPT/MD/RELATIVE/INI flags off, no version.
 void SetInitialRunState();
-
-// The three work areas of the LZW codec, kept for the whole run. The
-// parameter keeps this apart from the codec's own AllocateLzwWorkAreas(),
-// so that a source may see both declarations.
-void AllocateLzwWorkAreas(RunState& run = Run);
 
 }  // namespace qv

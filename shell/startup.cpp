@@ -2,6 +2,7 @@
 
 #include "config/path_utils.h"
 #include "pack/unpack.h"
+#include "platform/ascii_text.h"
 #include "platform/command_line.h"
 #include "shell/command_loop.h"
 #include "shell/line_reader.h"
@@ -20,7 +21,6 @@ void TakeProgramArguments(int argc, const char* const* argv) {
 
 void StartUp() {
   Console.openHook = Startup.consoleOpenHook;
-  AllocateLzwWorkAreas();
   SetInitialRunState();
   RegisterPackExtension();
   BeginRun();
@@ -51,7 +51,7 @@ bool FirstArgumentRule() {
   if (PathExtUpper(Startup.firstArgument) != "QVZ") return false;
   if (Startup.argumentCount == 1) {
     std::string line = AsLineName(PathFull(Unquoted(Reader.lineBuffer)));
-    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    if (line.size() > kShortStringMax) line.resize(kShortStringMax);
     Reader.lineBuffer = line;
     Reader.linePos = 1;
   }

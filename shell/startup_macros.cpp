@@ -1,4 +1,5 @@
 #include "config/shared_config.h"
+#include "platform/ascii_text.h"
 #include "shell/line_reader.h"
 #include "shell/startup.h"
 
@@ -7,7 +8,7 @@ namespace qv {
 std::string ExpandMacroLine(const std::string& line) {
   std::string out;
   size_t i = 0;
-  while (i < line.size() && out.size() < kMaxLine) {
+  while (i < line.size() && out.size() < kShortStringMax) {
     const char c = line[i++];
     if (c != '%') {
       out += c;
@@ -19,7 +20,7 @@ std::string ExpandMacroLine(const std::string& line) {
     if (name.empty()) continue;
     // The value goes in as it is: a "%" in it starts no macro.
     const std::string value = ReadSetting(name);
-    if (!value.empty() && out.size() + value.size() <= kMaxLine) out += value;
+    if (!value.empty() && out.size() + value.size() <= kShortStringMax) out += value;
   }
   return out;
 }

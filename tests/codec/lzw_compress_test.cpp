@@ -2,6 +2,8 @@
 // the plainly written encoder of lzw_reference.h.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "codec/lzw_compress.h"
 #include "tests/codec/lzw_reference.h"
 
@@ -11,7 +13,7 @@ using lzwtest::Bytes;
 
 class LzwCompressTest : public ::testing::Test {
  protected:
-  std::unique_ptr<qv::LzwWorkAreas> areas = qv::AllocateLzwWorkAreas();
+  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
 };
 
 TEST_F(LzwCompressTest, SmallInputsGiveTheKnownBytes) {

@@ -3,6 +3,8 @@
 // the decoder of lzw_reference.h on valid and damaged streams.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "codec/lzw_expand.h"
 #include "tests/codec/lzw_reference.h"
 
@@ -15,7 +17,7 @@ using qv::LzwExpandResult;
 
 class LzwExpandTest : public ::testing::Test {
  protected:
-  std::unique_ptr<qv::LzwWorkAreas> areas = qv::AllocateLzwWorkAreas();
+  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
 
   lzwtest::ExpandRun Run(const Bytes& stream, int widthOffset = 2, bool answer = true) {
     return lzwtest::Expand(*areas, BlockSource::Of(stream), widthOffset, answer);

@@ -60,7 +60,7 @@ class PackCommandTest : public ::testing::Test {
   void File(const std::string& name, const std::string& bytes) {
     qvtest::WriteFile(Path(name), bytes);
     qv::FsHandle handle = qv::kFsInvalidHandle;
-    ASSERT_TRUE(qv::FsOpen(handle, "", Path(name), 2));
+    ASSERT_TRUE(qv::FsOpen(handle, "", Path(name), qv::FsMode::Update));
     ASSERT_TRUE(qv::FsSetWriteTime(handle, kFileTime));
     qv::FsClose(handle);
   }

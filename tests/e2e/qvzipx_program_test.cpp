@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -87,9 +87,7 @@ TEST_F(QvzipxProgramTest, PackingWordsGiveTheHelpAndAnUnknownOptionBox) {
        {"PACK", "ZIP", "STORE", "LZW", "SIZE", "ATLEAST", "VERSION", "RELATIVE", "DEBUG", "pack"}) {
     RunResult r = Qvzipx({word, "*.*", "OUT.QVZ", "HELP"});
     EXPECT_EQ(r.out, kHelp) << word;  // once: the rest of the line is discarded
-    std::string upper = word;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(r.err, InfoBox("Unknown option " + upper));
+    EXPECT_EQ(r.err, InfoBox("Unknown option " + qv::UpperAscii(word)));
     EXPECT_EQ(r.exitCode, 0);
   }
   EXPECT_FALSE(qvtest::FileExists(dir_ / "work/OUT.QVZ"));

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,17 +29,11 @@ int EnvNumber(const char* name, int fallback) {
   return value && *value ? std::atoi(value) : fallback;
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // The name a file comes back under: its key (the first 31 characters, without
 // surrounding blanks, upper case), less the trailing dots and blanks that no
 // file name keeps.
 std::string KeyName(const std::string& name) {
-  std::string key = UpperAscii(name.substr(0, 31));
+  std::string key = qv::UpperAscii(name.substr(0, 31));
   key.erase(0, key.find_first_not_of(' '));
   while (!key.empty() && (key.back() == ' ' || key.back() == '.')) key.pop_back();
   return key;
@@ -122,9 +117,9 @@ class TreeMaker {
       // No blank or dot at either end: no file name keeps them there.
       if (name.front() == ' ' || name.back() == ' ' || name.back() == '.') continue;
       const std::string key = KeyName(name);
-      if (key.empty() || used.count(key) || used.count(UpperAscii(name))) continue;
+      if (key.empty() || used.count(key) || used.count(qv::UpperAscii(name))) continue;
       used.insert(key);
-      used.insert(UpperAscii(name));
+      used.insert(qv::UpperAscii(name));
       return name;
     }
     return {};

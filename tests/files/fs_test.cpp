@@ -59,7 +59,7 @@ TEST(FsJoinTest, Examples) {
 
 TEST_F(FsTest, WriteReadSeekSizeTruncate) {
   FsHandle h;
-  ASSERT_TRUE(FsOpen(h, "C:\\DATA", "F.BIN", 3));
+  ASSERT_TRUE(FsOpen(h, "C:\\DATA", "F.BIN", FsMode::Rewrite));
   uint16_t n = 0;
   ASSERT_TRUE(FsWrite(h, "hello world", 11, n));
   EXPECT_EQ(n, 11);
@@ -78,48 +78,48 @@ TEST_F(FsTest, OpenModes) {
   FsHandle h;
   qvtest::WriteFile(Host("old.txt"), "old contents");
   // 0 must exist.
-  EXPECT_FALSE(FsOpen(h, "", "missing.txt", 0));
+  EXPECT_FALSE(FsOpen(h, "", "missing.txt", FsMode::Read));
   EXPECT_EQ(FsLastError, 2);
   EXPECT_EQ(h, kFsInvalidHandle);
-  EXPECT_FALSE(FsOpen(h, "C:\\NOPE", "x.txt", 0));
+  EXPECT_FALSE(FsOpen(h, "C:\\NOPE", "x.txt", FsMode::Read));
   EXPECT_EQ(FsLastError, 3);
   // 1 in a missing folder reports 3; 2 as "not found" is 1.
-  EXPECT_FALSE(FsOpen(h, "C:\\NOPE", "x.txt", 1));
+  EXPECT_FALSE(FsOpen(h, "C:\\NOPE", "x.txt", FsMode::Write));
   EXPECT_EQ(FsLastError, 3);
   // 5 on an existing file fails and leaves it alone.
-  EXPECT_FALSE(FsOpen(h, "", "OLD.TXT", 5));
+  EXPECT_FALSE(FsOpen(h, "", "OLD.TXT", FsMode::WriteNew));
   EXPECT_EQ(FsLastError, 80);
   EXPECT_EQ(qvtest::ReadFile(Host("old.txt")), "old contents");
   // 7 on a missing file creates it at position 0; on an existing one, at the end.
-  ASSERT_TRUE(FsOpen(h, "", "new.txt", 7));
+  ASSERT_TRUE(FsOpen(h, "", "new.txt", FsMode::Append));
   EXPECT_EQ(FsSize(h), 0);
   FsClose(h);
-  ASSERT_TRUE(FsOpen(h, "", "old.txt", 7));
+  ASSERT_TRUE(FsOpen(h, "", "old.txt", FsMode::Append));
   uint16_t n;
   ASSERT_TRUE(FsWrite(h, "!", 1, n));
   FsClose(h);
   EXPECT_EQ(qvtest::ReadFile(Host("old.txt")), "old contents!");
   // 1 truncates.
-  ASSERT_TRUE(FsOpen(h, "", "old.txt", 1));
+  ASSERT_TRUE(FsOpen(h, "", "old.txt", FsMode::Write));
   FsClose(h);
   EXPECT_EQ(qvtest::ReadFile(Host("old.txt")), "");
   // 4 is no mode: nothing happens, the code stays.
   FsLastError = 12345;
-  EXPECT_FALSE(FsOpen(h, "", "old.txt", 4));
+  EXPECT_FALSE(FsOpen(h, "", "old.txt", static_cast<FsMode>(4)));
   EXPECT_EQ(FsLastError, 12345);
 }
 
 TEST_F(FsTest, CreatedLowerCaseOpensAsUpperCase) {
   FsHandle h;
-  ASSERT_TRUE(FsOpen(h, "C:\\data", "out.qvz", 1));
+  ASSERT_TRUE(FsOpen(h, "C:\\data", "out.qvz", FsMode::Write));
   uint16_t n;
   FsWrite(h, "x", 1, n);
   FsClose(h);
-  ASSERT_TRUE(FsOpen(h, "C:\\DATA", "OUT.QVZ", 0));
+  ASSERT_TRUE(FsOpen(h, "C:\\DATA", "OUT.QVZ", FsMode::Read));
   EXPECT_EQ(ReadAll(h), "x");
   FsClose(h);
   // Creating by another case opens the same entry.
-  ASSERT_TRUE(FsOpen(h, "C:\\DATA", "Out.Qvz", 1));
+  ASSERT_TRUE(FsOpen(h, "C:\\DATA", "Out.Qvz", FsMode::Write));
   FsClose(h);
   EXPECT_TRUE(qvtest::FileExists(Host("DATA/out.qvz")));
   EXPECT_FALSE(qvtest::FileExists(Host("DATA/Out.Qvz")));
@@ -127,11 +127,11 @@ TEST_F(FsTest, CreatedLowerCaseOpensAsUpperCase) {
 
 TEST_F(FsTest, TrailingDotsAndSlashes) {
   FsHandle h;
-  ASSERT_TRUE(FsOpen(h, "C:/DATA/", "README. ", 1));
+  ASSERT_TRUE(FsOpen(h, "C:/DATA/", "README. ", FsMode::Write));
   FsClose(h);
   EXPECT_TRUE(qvtest::FileExists(Host("DATA/README")));
   EXPECT_TRUE(FsExists("C:\\DATA\\readme"));
-  EXPECT_FALSE(FsOpen(h, "", "\\\\server\\share\\x", 0));
+  EXPECT_FALSE(FsOpen(h, "", "\\\\server\\share\\x", FsMode::Read));
   EXPECT_EQ(FsLastError, 53);
 }
 
@@ -254,18 +254,18 @@ TEST_F(FsTest, AttributesAndReadOnly) {
   EXPECT_EQ(FsGetAttributes("C:\\", "plain.txt"), kAttrArchive | kAttrReadOnly);
   // Read-only holds for root too: no write, no truncation, no erase.
   FsHandle h;
-  for (int mode : {1, 2, 3, 7}) {
-    EXPECT_FALSE(FsOpen(h, "C:\\", "PLAIN.TXT", mode)) << mode;
-    EXPECT_EQ(FsLastError, 5) << mode;
+  for (FsMode mode : {FsMode::Write, FsMode::Update, FsMode::Rewrite, FsMode::Append}) {
+    EXPECT_FALSE(FsOpen(h, "C:\\", "PLAIN.TXT", mode)) << static_cast<int>(mode);
+    EXPECT_EQ(FsLastError, 5) << static_cast<int>(mode);
   }
   EXPECT_FALSE(FsErase("C:\\", "plain.txt"));
   EXPECT_EQ(FsLastError, 5);
   EXPECT_EQ(qvtest::ReadFile(Host("plain.txt")), "x");
-  ASSERT_TRUE(FsOpen(h, "C:\\", "PLAIN.TXT", 0));
+  ASSERT_TRUE(FsOpen(h, "C:\\", "PLAIN.TXT", FsMode::Read));
   FsClose(h);
   ASSERT_TRUE(FsSetAttributes("C:\\", "plain.txt", kAttrArchive));
   EXPECT_EQ(FsGetAttributes("C:\\", "plain.txt"), kAttrArchive);
-  ASSERT_TRUE(FsOpen(h, "C:\\", "PLAIN.TXT", 2));
+  ASSERT_TRUE(FsOpen(h, "C:\\", "PLAIN.TXT", FsMode::Update));
   FsClose(h);
 }
 
@@ -274,7 +274,7 @@ TEST_F(FsTest, WriteTimeLeavesAccessTime) {
   auto before = sfs::last_write_time(Host("t.txt"));
   (void)before;
   FsHandle h;
-  ASSERT_TRUE(FsOpen(h, "", "t.txt", 2));
+  ASSERT_TRUE(FsOpen(h, "", "t.txt", FsMode::Update));
   // 2001-02-03 04:05:06 UTC.
   const int64_t fileTime = (981173106LL * 10000000LL) + 116444736000000000LL;
   FsLastError = 77;
@@ -289,7 +289,7 @@ TEST_F(FsTest, WriteTimeLeavesAccessTime) {
 
 TEST_F(FsTest, FullDiskAndShortWrites) {
   FsHandle h;
-  ASSERT_TRUE(FsOpen(h, "", "big.bin", 1));
+  ASSERT_TRUE(FsOpen(h, "", "big.bin", FsMode::Write));
   std::string block(32000, 'b');
   uint16_t written = 0;
   HostFailCall(HostCall::Write, 1, ENOSPC);
@@ -324,21 +324,21 @@ TEST_F(FsTest, NotFoundWhenCreatingIsOne) {
   // A host that answers "no such file" to a create, its folder being there.
   FsHandle h;
   HostFailCall(HostCall::Open, 1, ENOENT);
-  EXPECT_FALSE(FsOpen(h, "", "x.txt", 1));
+  EXPECT_FALSE(FsOpen(h, "", "x.txt", FsMode::Write));
   EXPECT_EQ(FsLastError, 1);
   HostFailCall(HostCall::Open, 1, ENOENT);
-  EXPECT_FALSE(FsOpen(h, "", "x.txt", 3));
+  EXPECT_FALSE(FsOpen(h, "", "x.txt", FsMode::Rewrite));
   EXPECT_EQ(FsLastError, 2);
   TextFile text;
   HostFailCall(HostCall::Open, 1, ENOENT);
-  EXPECT_FALSE(FsOpenText(text, "x.txt", 1));
+  EXPECT_FALSE(FsOpenText(text, "x.txt", FsMode::Write));
   EXPECT_EQ(FsLastError, 1);
   ByteFile bytes;
   HostFailCall(HostCall::Open, 1, ENOENT);
-  EXPECT_FALSE(FsOpenBinary(bytes, "x.txt", 1));
+  EXPECT_FALSE(FsOpenBinary(bytes, "x.txt", FsMode::Write));
   EXPECT_EQ(FsLastError, 1);
   HostFailCall(HostCall::Open, 1, EROFS);
-  EXPECT_FALSE(FsOpenText(text, "x.txt", 7));
+  EXPECT_FALSE(FsOpenText(text, "x.txt", FsMode::Append));
   EXPECT_EQ(FsLastError, 19);
 }
 
@@ -391,7 +391,7 @@ TEST(FsDosTimeTest, Values) {
 
 TEST_F(FsTest, TextFiles) {
   TextFile out;
-  ASSERT_TRUE(FsOpenText(out, "C:\\DATA\\list.txt", 1));
+  ASSERT_TRUE(FsOpenText(out, "C:\\DATA\\list.txt", FsMode::Write));
   TextWriteLine(out, "first");
   TextWrite(out, "sec");
   TextWriteLine(out, "ond");
@@ -400,19 +400,19 @@ TEST_F(FsTest, TextFiles) {
   EXPECT_EQ(qvtest::ReadFile(Host("DATA/list.txt")), "first\nsecond\n");
 
   // Append to an existing file (2), and creating one (7).
-  ASSERT_TRUE(FsOpenText(out, "C:\\DATA\\LIST.TXT", 2));
+  ASSERT_TRUE(FsOpenText(out, "C:\\DATA\\LIST.TXT", FsMode::Update));
   TextWriteLine(out, "third");
   TextClose(out);
-  EXPECT_FALSE(FsOpenText(out, "C:\\DATA\\none.txt", 2));
+  EXPECT_FALSE(FsOpenText(out, "C:\\DATA\\none.txt", FsMode::Update));
   EXPECT_EQ(FsLastError, 2);
-  ASSERT_TRUE(FsOpenText(out, "C:\\DATA\\none.txt", 7));
+  ASSERT_TRUE(FsOpenText(out, "C:\\DATA\\none.txt", FsMode::Append));
   TextWriteLine(out, "made");
   TextClose(out);
   EXPECT_EQ(qvtest::ReadFile(Host("DATA/none.txt")), "made\n");
 
   qvtest::WriteFile(Host("crlf.txt"), "one\r\ntwo\n\nlast\rpart");
   TextFile in;
-  ASSERT_TRUE(FsOpenText(in, "crlf.txt", 0));
+  ASSERT_TRUE(FsOpenText(in, "crlf.txt", FsMode::Read));
   std::string line;
   std::vector<std::string> lines;
   while (!TextEof(in)) {
@@ -423,17 +423,17 @@ TEST_F(FsTest, TextFiles) {
   TextClose(in);
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "last\rpart"}));
 
-  EXPECT_FALSE(FsOpenText(in, "", 0));
+  EXPECT_FALSE(FsOpenText(in, "", FsMode::Read));
   EXPECT_EQ(FsLastError, 1);
-  EXPECT_FALSE(FsOpenText(in, "missing.txt", 0));
+  EXPECT_FALSE(FsOpenText(in, "missing.txt", FsMode::Read));
   EXPECT_EQ(FsLastError, 2);
-  EXPECT_FALSE(FsOpenText(in, "C:\\NO\\missing.txt", 1));
+  EXPECT_FALSE(FsOpenText(in, "C:\\NO\\missing.txt", FsMode::Write));
   EXPECT_EQ(FsLastError, 3);
 }
 
 TEST_F(FsTest, TextWriteFailureRaises) {
   TextFile out;
-  ASSERT_TRUE(FsOpenText(out, "full.txt", 1));
+  ASSERT_TRUE(FsOpenText(out, "full.txt", FsMode::Write));
   TextWriteLine(out, "x");
   HostFailCall(HostCall::Write, 1, ENOSPC);
   try {
@@ -445,7 +445,7 @@ TEST_F(FsTest, TextWriteFailureRaises) {
   }
   EXPECT_FALSE(TextIsOpen(out));
   TextFile in;
-  ASSERT_TRUE(FsOpenText(in, "full.txt", 0));
+  ASSERT_TRUE(FsOpenText(in, "full.txt", FsMode::Read));
   EXPECT_THROW(TextWriteLine(in, "x"), EInOutError);
   HostFailCall(HostCall::Read, 1, EIO);
   std::string line;
@@ -455,7 +455,7 @@ TEST_F(FsTest, TextWriteFailureRaises) {
 
 TEST_F(FsTest, ByteFiles) {
   ByteFile f;
-  ASSERT_TRUE(FsOpenBinary(f, "D:\\bytes.bin", 1));
+  ASSERT_TRUE(FsOpenBinary(f, "D:\\bytes.bin", FsMode::Write));
   uint32_t n = 0;
   EXPECT_EQ(ByteWrite(f, "abcdef", 6, n), 0);
   EXPECT_EQ(n, 6u);
@@ -468,14 +468,14 @@ TEST_F(FsTest, ByteFiles) {
   EXPECT_FALSE(ByteIsOpen(f));
   EXPECT_EQ(ByteClose(f), 103);
 
-  ASSERT_TRUE(FsOpenBinary(f, "D:\\BYTES.BIN", 0));
+  ASSERT_TRUE(FsOpenBinary(f, "D:\\BYTES.BIN", FsMode::Read));
   EXPECT_EQ(ByteSize(f), 6);
   ByteClose(f);
-  EXPECT_FALSE(FsOpenBinary(f, "", 0));
+  EXPECT_FALSE(FsOpenBinary(f, "", FsMode::Read));
   EXPECT_EQ(FsLastError, 1);
-  EXPECT_FALSE(FsOpenBinary(f, "D:\\none.bin", 0));
+  EXPECT_FALSE(FsOpenBinary(f, "D:\\none.bin", FsMode::Read));
   EXPECT_EQ(FsLastError, 2);
-  EXPECT_FALSE(FsOpenBinary(f, "D:\\NO\\none.bin", 1));
+  EXPECT_FALSE(FsOpenBinary(f, "D:\\NO\\none.bin", FsMode::Write));
   EXPECT_EQ(FsLastError, 3);
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "tests/pack/unpack_fixture.h"
@@ -69,13 +70,6 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
 }
 
 bool StartsWith(const std::string& s, const std::string& head) {
@@ -241,7 +235,7 @@ class FaultInjectionTest : public UnpackFixture {
                               [&](const std::string& l) { return l.find(countLine) != std::string::npos; });
     std::vector<std::string> messages;
     for (auto at = lines.begin(); at != count; ++at) {
-      if (!Ordinary(*at) && at->find(countLine) == std::string::npos) messages.push_back(Upper(*at));
+      if (!Ordinary(*at) && at->find(countLine) == std::string::npos) messages.push_back(UpperAscii(*at));
     }
     const bool said = outcome.code != 0 || !outcome.report.empty() || !messages.empty() || !boxes_.empty();
     ++figures_.runs;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/shared_config.h"
+#include "platform/ascii_text.h"
 #include "platform/program_path.h"
 #include "shell/line_reader.h"
 #include "tests/pack/pack_fixture.h"
@@ -64,7 +65,7 @@ class IniUpdatesTest : public PackFixture {
     ASSERT_TRUE(CreateDatabase(Path("DATA.QVZ")));
     WriteTitle("ZIP");
     TextFile file;
-    ASSERT_TRUE(FsOpenText(file, Path("DATA.INI"), 0));
+    ASSERT_TRUE(FsOpenText(file, Path("DATA.INI"), FsMode::Read));
     Reader.lineSource = 0;
     qv::Run.endOfInput = false;
     packLayout.iniSection = kIniSection;
@@ -146,8 +147,7 @@ TEST_F(IniUpdatesTest, PrinterAndPaperWrittenShownOrListed) {
 TEST_F(IniUpdatesTest, RegistryLineWhenTheLocalMachineNamesAnotherFile) {
   ConfiguredIni("[QUORVANE]\n");
   PackEntries({{"PRINTER", "LPT1"}, {"PAPER", "A4"}});
-  std::string upper = IniPath();
-  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::string upper = UpperAscii(IniPath());
   struct Row {
     std::string registry;  // registry.reg after REGEDIT4
     std::string line;      // the registry line, "" for none

@@ -132,7 +132,7 @@ class PackFilesTest : public PackFixture {
   void File(const std::string& name, const std::string& bytes) {
     qvtest::WriteFile(Path(name), bytes);
     FsHandle handle = kFsInvalidHandle;
-    ASSERT_TRUE(FsOpen(handle, "", Path(name), 2));
+    ASSERT_TRUE(FsOpen(handle, "", Path(name), FsMode::Update));
     ASSERT_TRUE(FsSetWriteTime(handle, kFileTime));
     FsClose(handle);
   }

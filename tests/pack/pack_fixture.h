@@ -19,6 +19,7 @@
 #include "pack/pack_layout.h"
 #include "pack/volume_input.h"
 #include "pack/volume_output.h"
+#include "platform/ascii_text.h"
 #include "platform/calendar.h"
 #include "platform/drives.h"
 #include "platform/message_box.h"
@@ -237,7 +238,7 @@ inline int64_t FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t 
 }
 
 inline std::string Upper(std::string name) {
-  UpperCaseName(name);
+  name = UpperAscii(name);
   return name;
 }
 

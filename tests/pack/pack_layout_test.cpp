@@ -294,7 +294,7 @@ TEST_F(LayoutTest, SettingsOfTheQuorvaneSectionOnly) {
                     "empty=\n"
                     "no equals sign\n");
   TextFile file;
-  ASSERT_TRUE(FsOpenText(file, Path("A.INI"), 0));
+  ASSERT_TRUE(FsOpenText(file, Path("A.INI"), FsMode::Read));
   Reader.lineSource = 0;
   qv::Run.endOfInput = false;
   packLayout.iniSection = kIniSection;

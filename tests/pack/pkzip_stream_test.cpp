@@ -101,7 +101,7 @@ TEST_F(PkzipStreamTest, OpeningAMissingFileFailsWithItsCode) {
   BufferedStream s;
   EXPECT_FALSE(s.OpenRead("", "NONE.BIN"));
   EXPECT_EQ(s.status, 2);
-  EXPECT_EQ(s.mode, BufferedStream::kClosed);
+  EXPECT_FALSE(s.mode.has_value());
   EXPECT_EQ(s.name, "NONE.BIN");
   EXPECT_TRUE(s.Close());
   EXPECT_TRUE(boxes.empty());

@@ -37,7 +37,7 @@ class VersionTest : public PackFixture {
   int64_t Stamp(int32_t version, int64_t before) {
     qvtest::WriteFile(Path("P.QVZ"), "pack");
     FsHandle handle = kFsInvalidHandle;
-    EXPECT_TRUE(FsOpen(handle, "", Path("P.QVZ"), 2));
+    EXPECT_TRUE(FsOpen(handle, "", Path("P.QVZ"), FsMode::Update));
     EXPECT_TRUE(FsSetWriteTime(handle, before));
     StampVersion(handle, version);
     int64_t creation = 0, access = 0, written = 0;
@@ -129,7 +129,7 @@ TEST_F(VersionTest, AFailedStampIsReportedOnTheSameLine) {
 TEST_F(VersionTest, TimesThatCannotBeReadEndTheLine) {
   qvtest::WriteFile(Path("P.QVZ"), "pack");
   FsHandle handle = kFsInvalidHandle;
-  ASSERT_TRUE(FsOpen(handle, "", Path("P.QVZ"), 2));
+  ASSERT_TRUE(FsOpen(handle, "", Path("P.QVZ"), FsMode::Update));
   HostFailCall(HostCall::Fstat, 1, EIO);
   StampVersion(handle, 112);
   FsClose(handle);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ascii_text.h"
 #include "tests/pack/pack_fixture.h"
 
 namespace qv {
@@ -177,7 +178,7 @@ TEST_F(VolumeOutputTest, AskedNameWhenEmpty) {
   ASSERT_TRUE(CreateVolume());
   CloseWriter();
   std::string typed = PathFull(Path("ASKED.QVZ"));  // "/" read as "\", then upper-cased
-  UpperCaseName(typed);
+  typed = UpperAscii(typed);
   EXPECT_EQ(qv::Run.packFileName, typed);
   EXPECT_TRUE(qvtest::FileExists(Path("ASKED.QVZ")));
   EXPECT_EQ(Output().substr(0, 22), "Output ZIP file name: ");

@@ -247,7 +247,7 @@ TEST_F(ChangeDirTest, UnzipLogsTheProgramDirectoryOnlyWhileALogIsOpen) {
   EXPECT_EQ(Output(), "");
   EXPECT_EQ(Here(), ProgramDir());
   TextFile log;
-  ASSERT_TRUE(FsOpenText(log, dir_.path() + "/RUN.LOG", 1));
+  ASSERT_TRUE(FsOpenText(log, dir_.path() + "/RUN.LOG", FsMode::Write));
   LogAttach(&log);
   qv::Run.logOpen = true;
   FsChangeDir(start_);

@@ -50,7 +50,7 @@ TEST_F(ConsoleTest, TheLogForwardsInOrderWithConsoleLinesWhileNoFileIsAttached) 
 TEST_F(ConsoleTest, AnAttachedLogFileTakesEverythingWrittenToTheLog) {
   qvtest::TempDir dir;
   TextFile file;
-  ASSERT_TRUE(FsOpenText(file, dir.path() + "/RUN.LOG", 1));
+  ASSERT_TRUE(FsOpenText(file, dir.path() + "/RUN.LOG", FsMode::Write));
   LogAttach(&file);
   LogWriteLine("progress");
   ChannelWriteLine(Channel::kLog, "report");

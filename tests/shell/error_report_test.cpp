@@ -65,7 +65,7 @@ TEST_F(ErrorReportTest, RuntimeErrorWritesItsLineAndExitsWithItsCode) {
 TEST_F(ErrorReportTest, EveryWayOutClosesAnOpenLogFile) {
   qvtest::TempDir dir;
   TextFile log;
-  ASSERT_TRUE(FsOpenText(log, dir.path() + "/RUN.LOG", 1));
+  ASSERT_TRUE(FsOpenText(log, dir.path() + "/RUN.LOG", FsMode::Write));
   LogAttach(&log);
   qv::Run.logOpen = true;
   RunGuarded([] {

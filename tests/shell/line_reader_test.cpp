@@ -181,7 +181,7 @@ class TextFileLinesTest : public LineReaderTest {
   std::vector<std::string> ReadAll(const std::string& bytes) {
     qvtest::WriteFile(dir_ / "LIST.TXT", bytes);
     TextFile file;
-    EXPECT_TRUE(FsOpenText(file, dir_.path() + "/LIST.TXT", 0));
+    EXPECT_TRUE(FsOpenText(file, dir_.path() + "/LIST.TXT", FsMode::Read));
     Reader.lineSource = 0;
     std::vector<std::string> lines;
     for (int i = 0; i < 10; ++i) {
@@ -210,7 +210,7 @@ TEST_F(TextFileLinesTest, ALastLineStartingWithAZeroByteEndsTheFile) {
 TEST_F(TextFileLinesTest, LineErrorsInAFileNameTheLine) {
   qvtest::WriteFile(dir_ / "LIST.TXT", "first\nsecond 88888888888 more\n");
   TextFile file;
-  ASSERT_TRUE(FsOpenText(file, dir_.path() + "/LIST.TXT", 0));
+  ASSERT_TRUE(FsOpenText(file, dir_.path() + "/LIST.TXT", FsMode::Read));
   Reader.lineSource = 0;
   NextLine(file);
   NextLine(file);

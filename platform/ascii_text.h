@@ -1,0 +1,30 @@
+// Text primitives: a-z and A-Z only, never the locale's idea of a letter, so
+// that a name matches the same way under every locale the host may run in.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The longest short string: names, paths, lines and texts are cut to it.
+inline constexpr size_t kShortStringMax = 255;
+
+// 'a', 'Z' => true;  '1', 0xE4 => false
+bool IsAsciiLetter(char c);
+
+// 'a' => 'A'; 'A', '1', 0xE4 => unchanged
+char UpperAscii(char c);
+// "c:\data\ä.txt" => "C:\DATA\ä.TXT"
+std::string UpperAscii(std::string_view text);
+// "Yes" => "yes"
+std::string LowerAscii(std::string_view text);
+
+// ("Path", "PATH") => true;  ("a", "ab") => false
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
+// Trim(" \tA B\t ") => "A B";  Trim(" A ", " ") => "A"
+std::string Trim(std::string_view text, std::string_view blanks = " \t");
+
+}  // namespace qv
