@@ -1,16 +1,11 @@
-# qvzip_library(NAME SOURCES... DEPS libs...)
+# qvzip_library(NAME SOURCES files... [PUBLIC libs...] [PRIVATE libs...]):
+# a static library of the listed sources. PUBLIC names the libraries its
+# headers include; PRIVATE those only its sources use.
 function(qvzip_library name)
-  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
-  if(Q_SOURCES)
-    add_library(${name} STATIC ${Q_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${Q_DEPS})
-  else()
-    # Nothing built here yet: an interface library keeps dependants linking.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${Q_DEPS})
-  endif()
+  cmake_parse_arguments(Q "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${name} STATIC ${Q_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${Q_PUBLIC} PRIVATE ${Q_PRIVATE})
 endfunction()
 
 # qvzip_tests(DEPS libs...): one test program per *_test.cpp of the calling
