@@ -324,6 +324,20 @@ TEST_F(PkzipUnpackTest, NamesLeadingOutsideAreCountedNotWritten) {
       << boxes[0];
 }
 
+TEST_F(PkzipUnpackTest, NamesWithControlBytesAreShownEscapedAndNeverCreated) {
+  MakePythonZip("X.ZIP", {{"RED\x1b[31m.TXT", "1"}, {"TWO\nLINES.TXT", "2"}, {"DEL\x7f.TXT", "3"}, {"OK.TXT", "ok"}});
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 4);
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"OK.TXT", "ok"}}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Quorvane | X.ZIP: 3 members were not written (3 with a name no file can have (error 123)), "
+                      "the first: RED^[[31m.TXT");
+
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 4);
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"RED^[[31m.TXT 1 15/01/2018 10:30",
+                                                      "TWO^JLINES.TXT 1 15/01/2018 10:30",
+                                                      "DEL^?.TXT 1 15/01/2018 10:30", "OK.TXT 2 15/01/2018 10:30"}));
+}
+
 TEST_F(PkzipUnpackTest, AnOutputSpecMaskCannotLeadOutOfItsFolder) {
   // "*" in the folder mask copies the member's folder from position 5 on:
   // "SUB\*\" with the folder "ABCD.." would give SUB\..\, the current folder.
@@ -356,7 +370,7 @@ TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk)
   EXPECT_NE(qv::FsLastError, 0);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", ""}}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"invalid block type"}), 1) << boxes[0];
+  EXPECT_EQ(BoxesWith({"X.ZIP, member A.TXT: damaged compressed data (invalid block type)"}), 1) << boxes[0];
 }
 
 TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
@@ -439,6 +453,27 @@ TEST_F(PkzipUnpackTest, ListingAStreamedArchiveWithoutItsDirectoryShowsWhatCanBe
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 11), "B.TXT 3000 ");
   EXPECT_EQ(BoxesWith({"member 2", "A.TXT", "keeps its sizes after its data"}), 1);
+}
+
+TEST_F(PkzipUnpackTest, Zip64SizesOf4GiBAndMoreAreListedInFull) {
+  Tool("/usr/bin/python3", {"-c",
+                            "import zipfile\n"
+                            "with zipfile.ZipFile('X.ZIP', 'w') as z:\n"
+                            "    with z.open(zipfile.ZipInfo('BIG.BIN', (2018, 1, 15, 10, 30, 0)), 'w', force_zip64=True) as m:\n"
+                            "        m.write(b'abc')\n"});
+  // The local header sends the uncompressed size to its zip64 block (which
+  // holds it first), and that says 5 GiB.
+  std::string bytes = ArchiveBytes("X.ZIP");
+  bytes.replace(22, 4, "\xFF\xFF\xFF\xFF");
+  const size_t block = 30 + Le(bytes, 26, 2);
+  ASSERT_EQ(Le(bytes, block, 2), 1u);
+  bytes[block + 4] = 0;  // 3 becomes 0x140000000
+  bytes[block + 4 + 3] = 0x40;
+  bytes[block + 4 + 4] = 1;
+  WriteArchive("X.ZIP", bytes);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 1);
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"BIG.BIN 5368709120 15/01/2018 10:30"}));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(PkzipUnpackTest, FilesThatAreNoPkzipArchive) {
