@@ -35,12 +35,9 @@ inline constexpr int32_t kOpenNoName = 1;
 inline constexpr int32_t kOpenNotDatabase = -2;
 inline constexpr int32_t kOpenNotPackFile = -3;  // set by the pack-file layer
 
-enum class DatabaseMode { Reading, Writing };
-
 // One open database file.
 struct DatabaseFile {
   std::string name;  // as passed to the open or create
-  DatabaseMode mode = DatabaseMode::Reading;
   uint8_t buffer[kDatabaseBufferSize] = {};
   // Buffer state while another handle is current. A writer keeps its
   // flushed count in savedBase.

@@ -112,7 +112,6 @@ bool OpenDatabase(const std::string& name) {
   }
   auto handle = std::make_unique<DatabaseFile>();
   handle->name = name;
-  handle->mode = DatabaseMode::Reading;
   if (!FsOpen(handle->file, "", name, FsMode::Read)) {
     openResult = FsLastError;
     return false;

@@ -75,7 +75,6 @@ bool CreateDatabase(const std::string& name) {
   }
   auto handle = std::make_unique<DatabaseFile>();
   handle->name = name;
-  handle->mode = DatabaseMode::Writing;
   if (!FsOpen(handle->file, "", name, FsMode::Write)) {
     openResult = FsLastError;
     return false;

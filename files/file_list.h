@@ -4,8 +4,9 @@
 //
 // Ownership: a list owns its entries; an entry owns its EntryDetails and its
 // sub-list. Directory paths live once per directory in shared DirectoryNode
-// records (a FileEntry of Kind 3 whose Data is a reference count), counted
-// once per entry that names them and once while a FileSpec holds them.
+// records (a FileEntry of kind kKindDirectoryNode holding a count of its
+// users), counted once per entry that names them and once while a FileSpec
+// holds them.
 // Consumers walk a list by handling its first entry and RemoveFirstEntry.
 #pragma once
 

@@ -1,8 +1,9 @@
 // The file layer: every disk access of the program goes through here.
 // Each operation returns success as a boolean (or its value) and leaves the
-// error code in FsLastError: 0 on success, a Windows error code, or one of
-// the program's own (1: name too long, missing or not creatable; 101: short
-// write; -1: empty name given to FsExists).
+// error code in FsLastError: 0 on success (FsSetWriteTime alone leaves it as
+// it was), a Windows error code, or one of the program's own (1: name too
+// long, missing or not creatable; 101: short write; -1: empty name given to
+// FsExists).
 #pragma once
 
 #include <cstdint>
@@ -101,7 +102,7 @@ void TextClose(TextFile& file);
 bool TextIsOpen(const TextFile& file);
 
 // The program's byte files (record size 1). Operations return the I/O
-// result code: 0 on success, else the error code (the run-time's IOResult).
+// result code: 0 on success, else the error code.
 struct ByteFile {
   FsHandle handle = kFsInvalidHandle;
   std::string name;

@@ -102,8 +102,8 @@ bool EnsureOutput() {
   if (!pack.outputOk) {
     pack.createFailed = true;
     // A full drive or another program's file has been reported by the
-    // volume layer; a name that cannot be created by nobody, and "No files
-    // found" would mislead.
+    // volume layer; a name that cannot be created has not, and "No files
+    // found" alone would mislead.
     if (openResult > 0 && !Run.packFileName.empty()) WriteMessage(ErrorText(openResult, Run.packFileName));
   }
   NoteVolume();

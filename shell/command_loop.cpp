@@ -18,6 +18,7 @@ namespace qv {
 
 CommandLoopState Loop;
 
+// The program's own help text, misspellings included, kept as users know it.
 const std::string_view kHelpText[kHelpLineCount] = {
     kBanner,
     "Options are:",

@@ -1,7 +1,11 @@
 // The run state: the options and settings of the whole run, one record that
-// every command reads. Fields start at the values a run begins with; only the
-// command loop changes the option fields, the others are written by the
-// commands named beside them.
+// every command reads. Fields start at the values a run begins with; the
+// command loop sets the option fields, the others are written by the
+// commands named beside them. A few options are also changed by the work
+// they steer: PACK raises sizeLimit to the cluster size of the drive, so that
+// a volume holds at least one cluster; UNPACK sets promptForMore when it had
+// to ask for the spec, so that it asks again; opening the log turns an
+// append into a create when the file is missing.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +51,7 @@ struct RunState {
 // The one run state of the process.
 extern RunState Run;
 
-// Back to the values a run begins with (work areas released); for tests.
+// Back to the values a run begins with; for tests.
 void ResetRunState();
 
 // The option values every run starts from: logMode none, no size limit,
