@@ -39,6 +39,15 @@ void FollowSplitMarker() {
   NextVolume();
 }
 
+// Reader after the 0 that ends a data list: the rest of the entry, then a
+// split marker is followed. A file that ends there holds no marker; the
+// entry is finished, and reading the next one meets the damage.
+bool SplitMarkerFollows() {
+  if (ReadAtEnd()) return false;
+  SkipItems();
+  return !ReadAtEnd() && MoreItems() && NextEntry(true);
+}
+
 }  // namespace
 
 bool OpenPackFile() {
@@ -112,11 +121,10 @@ uint32_t GetBlock() {
     // The data list has ended. It goes on in the next volume only when a
     // split marker follows the entry, however much has been written.
     int64_t afterData = ReadPosition();
-    SkipItems();
-    if (MoreItems() && NextEntry(true)) {
+    if (SplitMarkerFollows()) {
       ExpectType(kTypeBlock, kKindList);
     } else {
-      SeekTo(afterData);
+      if (ReadPosition() != afterData) SeekTo(afterData);
       in.dataEnded = true;
     }
   }
@@ -154,8 +162,8 @@ void NextVolume() {
       if (tryNextName) tryNextName = IncrementName(name);
       if (!tryNextName) name = ConsoleAskName("Name of next ZIP file: ");
     } else {
-      ShowInfo("Please insert diskette " + std::to_string(in.segment) + " in drive " +
-               static_cast<char>('A' + drive) + ": and press Enter");
+      ShowInfo("Please insert diskette " + std::to_string(in.segment) + " in drive " + static_cast<char>('A' + drive) +
+               " and press Enter");
       // Nobody is there to change the diskette: it is not coming.
       if (!PlatformBoxWasAnswered()) name.clear();
     }
