@@ -3,8 +3,10 @@
 // method the run does not accept.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -147,6 +149,64 @@ TEST_F(UnpackCommandTest, DamagedOrTruncatedPacksEndTheRunWithTheErrorReport) {
   r = Qvzip({"UNPACK", "CUT.QVZ"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
+}
+
+// A pack that ends right after one of its entries: every file before the
+// cut is whole and has its stored time and attributes, and the damage is
+// reported where the next entry should begin.
+TEST_F(UnpackCommandTest, APackCutAfterAnEntryFinishesThatFileFirst) {
+  const auto stamp = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1516012200)));
+  const std::vector<std::pair<std::string, std::string>> files = {{"A.TXT", "alpha\n"},
+                                                                  {"B.TXT", std::string(30000, 'b')}};
+  qvtest::MakeDirs(dir_ / "src");
+  for (const auto& [name, bytes] : files) {
+    qvtest::WriteFile(dir_ / ("src/" + name), bytes);
+    fs::last_write_time(dir_ / ("src/" + name), stamp);
+  }
+  fs::permissions(dir_ / "src/A.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string trailer(
+      "\0\x03"
+      "END\0\0",
+      7);
+  const std::vector<std::vector<std::string>> methods = {{"STORE"}, {"LZW", "PACK"}, {"PACK"}};
+  for (const std::vector<std::string>& method : methods) {
+    fs::remove(dir_ / "DATA.QVZ");
+    std::vector<std::string> args = method;
+    args.insert(args.end(), {"src/*.TXT", "DATA.QVZ"});
+    ASSERT_EQ(Qvzip(args).exitCode, 0);
+    const std::string pack = Read("DATA.QVZ");
+    ASSERT_EQ(pack.substr(pack.size() - trailer.size()), trailer);
+    const size_t ends[] = {pack.find(std::string("\x05"
+                                                 "B.TXT\0\xCF",
+                                                 8)),
+                           pack.size() - trailer.size()};
+    ASSERT_NE(ends[0], std::string::npos);
+    for (size_t cut = 0; cut < files.size(); ++cut) {
+      SCOPED_TRACE(method.front() + " cut after " + files[cut].first);
+      const std::string out = dir_ / ("out" + method.front() + std::to_string(cut));
+      fs::remove_all(out);
+      qvtest::MakeDirs(out);
+      qvtest::WriteFile(dir_ / "CUT.QVZ", pack.substr(0, ends[cut]));
+      RunResult r = Qvzip({"UNPACK", "../CUT.QVZ"}, "", out);
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("\nUnexpected EOF at byte " + std::to_string(ends[cut] - 1) + "\n"), std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.out.find("File size recorded"), std::string::npos) << r.out;
+      for (size_t i = 0; i < files.size(); ++i) {
+        const fs::path file = fs::path(out) / files[i].first;
+        if (i > cut) {
+          EXPECT_FALSE(fs::exists(file)) << file;
+          continue;
+        }
+        EXPECT_EQ(qvtest::ReadFile(file), files[i].second);
+        EXPECT_EQ(fs::last_write_time(file), stamp) << file;
+        const bool readOnly = (fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none;
+        EXPECT_EQ(readOnly, i == 0) << file;
+      }
+    }
+  }
 }
 
 TEST_F(UnpackCommandTest, AMethodAboveTheAcceptedOneEndsTheRunWith224) {
