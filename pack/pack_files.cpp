@@ -107,8 +107,8 @@ bool EnsureOutput() {
   pack.outputOpened = pack.outputOk;
   if (!pack.outputOk) {
     // A full drive or another program's file has been reported by the
-    // volume layer, a name that cannot be created by nobody; without a name
-    // nothing says why, and "No files found" is left to do it.
+    // volume layer, a name that cannot be created is reported here; without
+    // a name nothing says why, and "No files found" is left to say it.
     if (openResult > 0 && !Run.packFileName.empty()) WriteMessage(ErrorText(openResult, Run.packFileName));
     if (openResult != kOpenNoName) pack.createReported = true;
   }
