@@ -1,6 +1,7 @@
 #include "pack/volume_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "config/error_text.h"
 #include "database/database.h"
@@ -41,11 +42,16 @@ void FollowSplitMarker() {
 
 // Reader after the 0 that ends a data list: the rest of the entry, then a
 // split marker is followed. A file that ends there holds no marker; the
-// entry is finished, and reading the next one meets the damage.
+// entry is finished, and reading the next one meets the damage. A key whose
+// length byte is not the marker's is not read on, so that an entry cut in
+// its key is met only where it is read as the next entry.
 bool SplitMarkerFollows() {
   if (ReadAtEnd()) return false;
   SkipItems();
-  return !ReadAtEnd() && MoreItems() && NextEntry(true);
+  if (ReadAtEnd() || !MoreItems()) return false;
+  const bool markerLength = GetByte() == std::strlen(kMarkerName);
+  StepBack();
+  return markerLength && NextEntry(true);
 }
 
 }  // namespace

@@ -151,9 +151,9 @@ TEST_F(UnpackCommandTest, DamagedOrTruncatedPacksEndTheRunWithTheErrorReport) {
   EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
 }
 
-// A pack that ends right after one of its entries: every file before the
-// cut is whole and has its stored time and attributes, and the damage is
-// reported where the next entry should begin.
+// A pack that ends right after one of its entries, or inside the key of the
+// next: every file before the cut is whole and has its stored time and
+// attributes, and the damage is reported where the next entry is read.
 TEST_F(UnpackCommandTest, APackCutAfterAnEntryFinishesThatFileFirst) {
   const auto stamp = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1516012200)));
   const std::vector<std::pair<std::string, std::string>> files = {{"A.TXT", "alpha\n"},
@@ -165,10 +165,7 @@ TEST_F(UnpackCommandTest, APackCutAfterAnEntryFinishesThatFileFirst) {
   }
   fs::permissions(dir_ / "src/A.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  const std::string trailer(
-      "\0\x03"
-      "END\0\0",
-      7);
+  const std::string trailer = std::string("\0\x03", 2) + "END" + std::string(2, '\0');
   const std::vector<std::vector<std::string>> methods = {{"STORE"}, {"LZW", "PACK"}, {"PACK"}};
   for (const std::vector<std::string>& method : methods) {
     fs::remove(dir_ / "DATA.QVZ");
@@ -177,26 +174,24 @@ TEST_F(UnpackCommandTest, APackCutAfterAnEntryFinishesThatFileFirst) {
     ASSERT_EQ(Qvzip(args).exitCode, 0);
     const std::string pack = Read("DATA.QVZ");
     ASSERT_EQ(pack.substr(pack.size() - trailer.size()), trailer);
-    const size_t ends[] = {pack.find(std::string("\x05"
-                                                 "B.TXT\0\xCF",
-                                                 8)),
-                           pack.size() - trailer.size()};
-    ASSERT_NE(ends[0], std::string::npos);
-    for (size_t cut = 0; cut < files.size(); ++cut) {
-      SCOPED_TRACE(method.front() + " cut after " + files[cut].first);
-      const std::string out = dir_ / ("out" + method.front() + std::to_string(cut));
-      fs::remove_all(out);
+    const size_t second = pack.find("\x05" + std::string("B.TXT\0\xCF", 7));
+    ASSERT_NE(second, std::string::npos);
+    // Where the pack ends, and how many files before it are whole.
+    const std::pair<size_t, size_t> cuts[] = {{second, 1}, {second + 3, 1}, {pack.size() - trailer.size(), 2}};
+    for (const auto& [length, whole] : cuts) {
+      SCOPED_TRACE(method.front() + " cut at " + std::to_string(length));
+      const std::string out = dir_ / ("out" + method.front() + std::to_string(length));
       qvtest::MakeDirs(out);
-      qvtest::WriteFile(dir_ / "CUT.QVZ", pack.substr(0, ends[cut]));
+      qvtest::WriteFile(dir_ / "CUT.QVZ", pack.substr(0, length));
       RunResult r = Qvzip({"UNPACK", "../CUT.QVZ"}, "", out);
       EXPECT_EQ(r.exitCode, 1) << r.out;
       EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
-      EXPECT_NE(r.err.find("\nUnexpected EOF at byte " + std::to_string(ends[cut] - 1) + "\n"), std::string::npos)
+      EXPECT_NE(r.err.find("\nUnexpected EOF at byte " + std::to_string(length - 1) + "\n"), std::string::npos)
           << r.err;
       EXPECT_EQ(r.out.find("File size recorded"), std::string::npos) << r.out;
       for (size_t i = 0; i < files.size(); ++i) {
         const fs::path file = fs::path(out) / files[i].first;
-        if (i > cut) {
+        if (i >= whole) {
           EXPECT_FALSE(fs::exists(file)) << file;
           continue;
         }
