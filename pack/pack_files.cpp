@@ -100,11 +100,11 @@ bool EnsureOutput() {
   pack.outputOk = CreateVolume();
   pack.outputOpened = pack.outputOk;
   if (!pack.outputOk) {
-    pack.createFailed = true;
     // A full drive or another program's file has been reported by the
-    // volume layer; a name that cannot be created has not, and "No files
-    // found" alone would mislead.
+    // volume layer, a name that cannot be created is reported here; without
+    // a name nothing says why, and "No files found" is left to say it.
     if (openResult > 0 && !Run.packFileName.empty()) WriteMessage(ErrorText(openResult, Run.packFileName));
+    if (openResult != kOpenNoName) pack.createReported = true;
   }
   NoteVolume();
   return pack.outputOk;
@@ -280,7 +280,7 @@ void FinishPack() {
       }
     }
     if (!Run.logOpen) WriteMessage(std::to_string(pack.filesPacked) + " files processed");
-  } else if (!pack.errorsFound && !pack.createFailed) {
+  } else if (!pack.errorsFound && !pack.createReported) {
     WriteMessage("No files found");
   }
   if (pack.errorsFound) ConsoleAsk("Errors found: press return to continue: ");
