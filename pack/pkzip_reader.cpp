@@ -401,8 +401,8 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   int32_t result = 0;
   while (produced < count) {
     uint32_t got = 0;
-    result = InflateRead(info->inflater, out + produced, static_cast<uint32_t>(std::min(count - produced, kMaxPiece)),
-                         got);
+    result = InflateRead(info->inflater.get(), out + produced,
+                         static_cast<uint32_t>(std::min(count - produced, kMaxPiece)), got);
     produced += static_cast<int32_t>(got);
     if (got == 0 || result != 0) break;
   }

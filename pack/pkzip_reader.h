@@ -14,10 +14,11 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/zhandle.h"
+
 namespace qv {
 
 struct FileEntry;
-struct ZHandle;
 class BufferedStream;
 
 // Flags of a member's FileEntry (besides the selected bit a new entry has).
@@ -37,7 +38,7 @@ struct PkzipEntryInfo {
   int32_t compressedSize = 0;
   int32_t uncompressedSize = 0;
   int32_t dataOffset = 0;          // file offset of the member's data
-  ZHandle* inflater = nullptr;     // while a deflated member is being read
+  ZHandlePtr inflater;             // while a deflated member is being read
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.
