@@ -11,9 +11,11 @@ Files are renamed Dnnn/Fnnnnn.EXT, 400 to a folder, so that no letter-case
 rule of the program can confuse two names.
 
 For each corpus, rounds alternate `qvzip RELATIVE PACK ^list OUT.QVZ` with
-`zip -r -q -6`, then `qvzip MD UNPACK OUT.QVZ * out\\*.*` with `unzip -q`.
-Every output is checked first: both unpacked trees equal the corpus byte for
-byte, and two PACK runs give the same pack file. Raw zlib is python's zlib
+`zip -r -q -6`, then `qvzip MD UNPACK OUT.QVZ * out\\*.*` with `unzip -q`,
+and `qvzip MD UNPACK OUT.ZIP` (the zip -r -6 archive, from within out/) with
+`unzip -q` of the same archive. Every output is checked first: each unpacked
+tree equals the corpus byte for byte, and two PACK runs give the same pack
+file. Raw zlib is python's zlib
 module (the system's libz), level 6 zlib-wrapped compress and decompress file
 by file, timed with time.process_time around the calls only.
 
@@ -21,8 +23,8 @@ Floors: raw deflate plus the CPU time of merely reading every file (find |
 xargs cat), and raw inflate plus that of merely creating and writing every
 file (tar -x of an uncompressed tar); no PACK or UNPACK can go below them.
 
-Times are medians of N rounds (peak memory: the largest). Ratios use CPU time (user + system, from
-wait4 on /usr/bin/time running the command), which a shared machine
+Times are medians of N rounds (peak memory: the largest). Ratios use CPU
+time (user + system, from wait4 on /usr/bin/time running the command), which a shared machine
 disturbs far less than wall time; wall times are printed beside them. Peak
 memory is GNU time's maximum resident set.
 
@@ -148,9 +150,9 @@ def corpus_files(corpus):
             yield os.path.join(folder, name)
 
 
-def timed(command, cwd):
+def timed(command, cwd, report_dir=None):
     """Runs command under GNU time: (wall s, CPU s, peak MB)."""
-    report = os.path.join(cwd, "time.txt")
+    report = os.path.join(report_dir or cwd, "time.txt")
     start = time.monotonic()
     child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report] + command, cwd=cwd,
                              stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
@@ -219,7 +221,7 @@ def run_corpus(name, qvzip, work, rounds):
         for folder in folders:
             f.write("c\\%s\\*.*\n" % folder)
 
-    pack, zipped, unpack, unzipped = [], [], [], []
+    pack, zipped, unpack, unzipped, unpack_zip = [], [], [], [], []
     previous = None
     for r in range(rounds):
         for target in ("OUT.QVZ", "OUT.ZIP"):
@@ -243,6 +245,15 @@ def run_corpus(name, qvzip, work, rounds):
             samples.append(timed(command, work))
             if not same_trees(os.path.join(out, "c"), corpus):
                 sys.exit("%s: %s did not give back the corpus" % (name, tool))
+        # The zip archive's members keep their stored case; the marker \\ would
+        # upper-case their folders, so UNPACK runs within out/.
+        out = os.path.join(work, "out")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        subprocess.run(["sync"])
+        unpack_zip.append(timed([qvzip, "MD", "UNPACK", "../OUT.ZIP"], out, report_dir=work))
+        if not same_trees(os.path.join(out, "c"), corpus):
+            sys.exit("%s: UNPACK of the zip archive did not give back the corpus" % name)
     # The floors of the design: raw zlib plus only reading the files (PACK),
     # or plus only creating and writing them, as tar -x does (UNPACK).
     subprocess.run(["tar", "-cf", "FLOOR.TAR", "c"], cwd=work, check=True)
@@ -260,6 +271,7 @@ def run_corpus(name, qvzip, work, rounds):
     result = {
         "files": len(files), "bytes": size,
         "pack": best(pack), "zip": best(zipped), "unpack": best(unpack), "unzip": best(unzipped),
+        "unpack_zip": best(unpack_zip),
         "zlib_deflate": zd, "zlib_inflate": zi, "zlib_bytes": zbytes,
         "read_all": best(read_all), "tar_x": best(tar_x),
         "pack_size": os.path.getsize(os.path.join(work, "OUT.QVZ")),
@@ -269,6 +281,7 @@ def run_corpus(name, qvzip, work, rounds):
     return result
 
 
+ZIP_GOAL = 0.7  # UNPACK of a zip archive / unzip of it, every corpus
 GOALS = {  # corpus: (PACK/zlib, UNPACK/unzip)
     "tree": (1.05, 0.80), "large": (1.05, 0.80), "libs": (1.05, 0.80), "tiny": (1.3, 0.80)}
 FLOOR_GOAL = 1.15  # UNPACK over its floor, raw inflate plus tar -x
@@ -298,7 +311,8 @@ def main():
                  "packMB", "zipMB", "p/z", "PACKpk", "UNPpk"))
     print(header)
     print("-" * len(header))
-    ratios = {"PACK/zlib": [], "PACK/zip": [], "UNPACK/unzip": [], "size/zip": []}
+    ratios = {"PACK/zlib": [], "PACK/zip": [], "UNPACK/unzip": [], "size/zip": [], "UNPACK zip/unzip": []}
+    zip_lines = []
     verdicts = []
     floors = []
     for name in args.corpora.split(","):
@@ -312,6 +326,12 @@ def main():
         ratios["PACK/zip"].append(p_zip)
         ratios["UNPACK/unzip"].append(u_unz)
         ratios["size/zip"].append(s_zip)
+        u_zip = r["unpack_zip"][1] / r["unzip"][1]
+        ratios["UNPACK zip/unzip"].append(u_zip)
+        zip_lines.append("%-6s UNPACK of the zip archive %.3f s (%.2f wall), unzip %.3f s (%.2f wall): "
+                         "%.3f (goal <= %.2f) %s; peak %.1f MB" % (
+                             name, r["unpack_zip"][1], r["unpack_zip"][0], r["unzip"][1], r["unzip"][0], u_zip,
+                             ZIP_GOAL, "ok" if u_zip <= ZIP_GOAL else "MISSED", r["unpack_zip"][2]))
         print("%-6s %6d %7.1f | %6.3f (%6.2f) %6.3f (%6.2f) %6.3f %6.3f %5.2f | %6.3f (%6.2f) %6.3f (%6.2f) "
               "%6.3f %6.3f %5.2f | %6.1f %6.1f %5.3f | %6.1f %6.1f" % (
                   name, r["files"], r["bytes"] / MB,
@@ -338,6 +358,10 @@ def main():
     print("floors: raw deflate + reading every file (find | xargs cat), over raw deflate;")
     print("raw inflate + writing every file (tar -x of an uncompressed tar), over unzip")
     for line in floors:
+        print(line)
+    print()
+    print("UNPACK of a zip -r -6 archive of the corpus against unzip -q of the same archive (CPU seconds):")
+    for line in zip_lines:
         print(line)
     print()
     for line in verdicts:

@@ -38,6 +38,21 @@ void AppendSpaced(std::string& line, const std::string& field) {
 
 void ResetListingFormat() { ListingFormat = ListingFormatState(); }
 
+std::string PrintableName(const std::string& name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string TwoDigits(int n) {
   std::string out(2, '0');
   out[0] = static_cast<char>('0' + n / 10);
@@ -94,7 +109,9 @@ std::string FormatEntryLine(const FileEntry* entry, uint32_t fields) {
   if (fields & kFieldDirectory) line += directory;
   if (fields & kFieldName) line += parts.Name;
   if (fields & kFieldExtension) line += parts.Ext;
-  if (fields & kFieldSize) AppendSpaced(line, std::to_string(static_cast<uint32_t>(details->Size)));
+  if (fields & kFieldSize) {
+    AppendSpaced(line, std::to_string((fields & kFieldFullSize) ? details->Size : static_cast<uint32_t>(details->Size)));
+  }
   if (fields & kFieldDate) AppendSpaced(line, haveTime ? FormatDate(local) : std::string());
   if (fields & kFieldTime) AppendSpaced(line, haveTime ? FormatTime(local) : std::string());
 

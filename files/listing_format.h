@@ -23,6 +23,7 @@ inline constexpr uint32_t kFieldExtension = 1u << 4;  // with its "."
 inline constexpr uint32_t kFieldSize = 1u << 7;       // low 32 bits, decimal
 inline constexpr uint32_t kFieldDate = 1u << 8;       // LastWriteTime, local
 inline constexpr uint32_t kFieldTime = 1u << 9;       // LastWriteTime, local, hours and minutes
+inline constexpr uint32_t kFieldFullSize = 1u << 10;  // with Size: all 64 bits (PKZIP members of 4 GiB and more)
 inline constexpr uint32_t kPackFields = 924;          // all six
 inline constexpr uint32_t kPkzipFields = 920;         // all but the directory
 
@@ -46,6 +47,11 @@ std::string FormatDate(const SystemTime& time);
 // FormatDate, a blank and FormatTime of a file time taken as it is (no
 // conversion to local time); empty when it is not a valid date.
 std::string FormatFileTime(int64_t fileTime);
+
+// A name to show: each control byte (below 0x20, and 0x7F) in caret
+// notation, so that no name can drive a terminal or split a line:
+// "A\x1B[31m.TXT" => "A^[[31m.TXT", a line feed => "^J", 0x7F => "^?".
+std::string PrintableName(const std::string& name);
 
 // One line of the requested fields. REPORT.TXT in C:\DATA\, 4096 bytes,
 // 15 January 2018 10:30 local, kPackFields, day first:

@@ -50,7 +50,7 @@ void BufferedStream::ShowMessage(const std::string& text) {
 
 void BufferedStream::ReportError() { ShowMessage(ErrorText(status, name)); }
 
-int32_t BufferedStream::StreamSize() {
+int64_t BufferedStream::StreamSize() {
   if (inner != nullptr) return inner->StreamSize();
   if (endPosition != 0) return endPosition;
   if (file == kFsInvalidHandle) return -1;
@@ -59,14 +59,14 @@ int32_t BufferedStream::StreamSize() {
     status = FsLastError;
     return -1;
   }
-  return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+  return size;
 }
 
-void BufferedStream::SetEnd(int32_t offset) {
+void BufferedStream::SetEnd(int64_t offset) {
   if (offset < 0) offset = 0;
   endPosition = offset;
   if (BufferValid()) {
-    int64_t start = static_cast<int64_t>(position) - (readIndex - 1);
+    int64_t start = position - (readIndex - 1);
     if (start + bufferFill > offset) bufferFill = static_cast<uint16_t>(std::max<int64_t>(0, offset - start));
   }
   if (position > offset) {
@@ -79,7 +79,7 @@ bool BufferedStream::ReadRaw(void* target, uint16_t count, uint16_t& got) {
   got = 0;
   if (endPosition != 0 && mode != kModeAppend) {
     // A set end limits what the file gives; the file is at `position` plus what is buffered.
-    int64_t filePos = static_cast<int64_t>(position) + (HasBufferedBytes() ? bufferFill - readIndex + 1 : 0);
+    int64_t filePos = position + (HasBufferedBytes() ? bufferFill - readIndex + 1 : 0);
     count = static_cast<uint16_t>(std::clamp<int64_t>(endPosition - filePos, 0, count));
     if (count == 0) {
       status = 0;
@@ -230,7 +230,7 @@ bool BufferedStream::Open(const std::string& directory, const std::string& fileN
   mode = openMode;
   if (openMode == kModeAppend) {
     int64_t size = FsSize(file);
-    endPosition = static_cast<int32_t>(std::clamp<int64_t>(size, 0, INT32_MAX));
+    endPosition = std::max<int64_t>(size, 0);
     position = endPosition;
   }
   return true;
@@ -244,9 +244,9 @@ bool BufferedStream::OpenWrite(const std::string& directory, const std::string& 
   return Open(directory, fileName, kModeWrite);
 }
 
-bool BufferedStream::Seek(int32_t offset) {
+bool BufferedStream::Seek(int64_t offset) {
   if (BufferValid() && pendingWrite == 0) {
-    int64_t start = static_cast<int64_t>(position) - (readIndex - 1);
+    int64_t start = position - (readIndex - 1);
     if (offset >= start && offset < start + bufferFill) {
       readIndex = static_cast<int32_t>(offset - start) + 1;
       position = offset;
@@ -272,7 +272,7 @@ bool BufferedStream::Seek(int32_t offset) {
   return Fill();
 }
 
-bool BufferedStream::SeekWrite(int32_t offset) {
+bool BufferedStream::SeekWrite(int64_t offset) {
   if (offset < 0) {
     status = kSeekBeforeStart;
     return false;
@@ -313,7 +313,7 @@ std::string BufferedStream::ReadFixedString(uint16_t length) {
   return text;
 }
 
-bool BufferedStream::PositionFile(int32_t offset) {
+bool BufferedStream::PositionFile(int64_t offset) {
   if (inner != nullptr) {
     // The inner stream's own buffer serves our reads; only its position matters.
     inner->Seek(offset);

@@ -2,6 +2,8 @@
 // 2048-byte buffer for reading and writing. The PKZIP reader reads archives
 // through it; reads larger than the buffer go straight to the file.
 //
+// Offsets are 64-bit: archives and their members may pass 4 GiB.
+//
 // Failures: every operation leaves its code in `status` (0, a Windows error
 // code, 100 for a seek before the start; the PKZIP reader also keeps its own
 // -2, -3 and 100 there). A read or positioning failure is shown once, in an
@@ -43,9 +45,9 @@ class BufferedStream {
   // ShowMessage of the error text of `status` for `name`.
   virtual void ReportError();
   // inner's size; else endPosition when set; else the file's size; -1 without a file.
-  virtual int32_t StreamSize();
+  virtual int64_t StreamSize();
   // The stream ends at offset: a position beyond it moves back, buffered bytes past it go.
-  virtual void SetEnd(int32_t offset);
+  virtual void SetEnd(int64_t offset);
   // Up to count bytes from inner or the file, past the buffer. True when status is 0.
   virtual bool ReadRaw(void* buffer, uint16_t count, uint16_t& got);
   // count bytes to inner or the file in pieces of at most 65280 bytes.
@@ -63,9 +65,9 @@ class BufferedStream {
   virtual bool OpenRead(const std::string& directory, const std::string& fileName);
   virtual bool OpenWrite(const std::string& directory, const std::string& fileName);
   // Moves the read position; true when a byte is available there.
-  virtual bool Seek(int32_t offset);
+  virtual bool Seek(int64_t offset);
   // Passes pending bytes on and moves the position for writing.
-  virtual bool SeekWrite(int32_t offset);
+  virtual bool SeekWrite(int64_t offset);
 
   // Little-endian numbers and a fixed-width text (cut after its last byte above 32).
   uint16_t ReadUInt16();
@@ -77,8 +79,8 @@ class BufferedStream {
   int32_t readIndex = kStale;
   uint16_t bufferSize = kBufferSize;
   uint16_t bufferFill = 0;
-  int32_t position = 0;
-  int32_t endPosition = 0;
+  int64_t position = 0;
+  int64_t endPosition = 0;
   BufferedStream* inner = nullptr;
   int32_t status = 0;
   FsHandle file = kFsInvalidHandle;
@@ -89,7 +91,7 @@ class BufferedStream {
   bool Fill();
   bool HasBufferedBytes() const { return readIndex >= 1 && readIndex <= bufferFill; }
   bool BufferValid() const { return readIndex >= 1 && readIndex != kReadFailed; }
-  bool PositionFile(int32_t offset);
+  bool PositionFile(int64_t offset);
   void ForgetBuffer();
 };
 

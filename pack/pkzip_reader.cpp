@@ -15,6 +15,8 @@
 #include "files/listing_format.h"
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
+#include "pack/pkzip_central.h"
+#include "platform/error_codes.h"
 #include "shell/console.h"
 
 namespace qv {
@@ -23,22 +25,19 @@ namespace {
 
 constexpr uint16_t kSignaturePK = 0x4B50;     // "PK"
 constexpr uint16_t kLocalHeaderTag = 0x0403;  // second half of a local header's signature
+constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr int32_t kFixedHeaderSize = 30;
 constexpr uint16_t kMaxNameLength = 255;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
+constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
-constexpr int32_t kZBufferError = -5;
 constexpr uint8_t kOpenWrite = 1;
-
-// Where the next local header starts; beyond what a 32-bit stream can reach
-// when the sizes are not 32-bit ones.
-int64_t NextHeaderOffset(const PkzipEntryInfo& info) {
-  return static_cast<int64_t>(info.dataOffset) + static_cast<uint32_t>(info.compressedSize);
-}
 
 std::string SlashesToBackslashes(std::string name) {
   std::replace(name.begin(), name.end(), '/', '\\');
@@ -67,6 +66,17 @@ bool IsSafeMemberName(const std::string& name) {
   }
 }
 
+// No Windows file name holds a control byte.
+bool IsUsableName(const std::string& name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// A folder entry: the name ends with its separator.
+bool IsFolderName(const std::string& name) { return !name.empty() && name.back() == '\\'; }
+
 std::string UpperAZ(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -90,8 +100,7 @@ std::string DestinationRoot(const std::string& outputSpec) {
   return UpperAZ(root);
 }
 
-// The root itself counts as inside: a folder entry names it, and creating
-// it as a file fails as any other folder would.
+// The root itself counts as inside: a folder entry names it.
 bool IsInside(const std::string& outputName, const std::string& root) {
   std::string full = UpperAZ(PathFull(outputName));
   if (full.empty() || full.back() != '\\') full += '\\';
@@ -106,39 +115,230 @@ std::string OutputNameFor(const std::string& name, const std::string& upperName,
   return TargetName(name, destination);
 }
 
-// Why a walk over the members ended before the end of the archive.
-std::string EarlyEndText(const BufferedStream& stream, int32_t memberNumber, const std::string& nameRead,
-                         int32_t headerOffset) {
-  if (stream.status == kPkzipDataDescriptor) {
-    return stream.name + ": member " + std::to_string(memberNumber) + " (" + SlashesToBackslashes(nameRead) +
-           ") keeps its sizes after its data, which is not supported; it and the members after it were not read";
+// "X.ZIP, member DOCS\A.TXT", to begin a box about one member.
+std::string MemberText(const BufferedStream& stream, const std::string& name) {
+  return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
+}
+
+// What a failed inflate of a member's data means.
+std::string InflateFailureText(int32_t result, const std::string& message) {
+  if (!message.empty()) return "damaged compressed data (" + message + ")";
+  if (result == Z_BUF_ERROR) return "Unexpected end of compressed data";
+  if (result == Z_MEM_ERROR) return "not enough memory to expand it";
+  return "expanding failed with zlib code " + std::to_string(result);
+}
+
+// An inflate handle that reads the member's compressed data from the stream.
+int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+  BufferedStream* source = &stream;
+  auto fill = [source](ZHandle& handle) -> int32_t {
+    uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+    handle.count = source->Read(handle.buffer, static_cast<uint16_t>(room));
+    return source->status;
+  };
+  return InflateOpen(info.inflater, fill, kZRawInflate);
+}
+
+// The walk over the local headers, in file order, shared by listing and
+// extracting.
+struct Walk {
+  explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]) {}
+  BufferedStream& stream;
+  std::unique_ptr<uint8_t[]> scratch;  // transfer buffer, also for reading a member to its end
+  PkzipCentralDirectory central;
+  std::string nameRead;                // of the last header read
+  int32_t read = 0;                    // headers read
+  int64_t headerOffset = 0;            // of the header being read
+  bool shown = false;                  // why the walk ended has been shown
+};
+
+// Bytes of the data descriptor at the end of the member's data, by which of
+// its forms (with or without signature, 32- or 64-bit sizes) gives the
+// member's sizes, and the CRC-32 it holds; -1 when none does.
+int32_t ReadDescriptor(BufferedStream& stream, const PkzipEntryInfo& info, uint32_t& crc) {
+  if (info.compressedSize > INT64_MAX - info.dataOffset) return -1;
+  if (!stream.Seek(info.dataOffset + info.compressedSize)) return -1;
+  std::string bytes(24, '\0');
+  bytes.resize(stream.Read(bytes.data(), static_cast<uint16_t>(bytes.size())));
+  const bool signature = PkzipLe(bytes, 0, 4) == kDescriptorSignature;
+  for (int32_t start : {signature ? 4 : 0, 0}) {
+    for (bool wide : {info.zip64, !info.zip64}) {
+      const int width = wide ? 8 : 4;
+      const int32_t size = start + 4 + 2 * width;
+      if (static_cast<int32_t>(bytes.size()) < size) continue;
+      if (PkzipLe(bytes, start + 4, width) == static_cast<uint64_t>(info.compressedSize) &&
+          PkzipLe(bytes, start + 4 + width, width) == static_cast<uint64_t>(info.uncompressedSize)) {
+        crc = static_cast<uint32_t>(PkzipLe(bytes, start, 4));
+        return size;
+      }
+    }
   }
-  return stream.name + ": damaged header at member " + std::to_string(memberNumber) + " (offset " +
-         std::to_string(headerOffset) + "); it and the members after it were not read";
+  return -1;
+}
+
+// A descriptor that does not give the directory's sizes: none when a header
+// follows the data at once, else its usual form.
+int32_t GuessDescriptorSize(BufferedStream& stream, const PkzipEntryInfo& info) {
+  stream.Seek(info.dataOffset + info.compressedSize);
+  const uint32_t next = stream.ReadUInt32();
+  if (next == kLocalHeaderSignature || next == kCentralHeaderSignature) return 0;
+  return info.zip64 ? 24 : 16;
+}
+
+// Reads a deflated member to the end of its stream: its sizes, then its
+// data descriptor for the CRC-32. False when the data is damaged (shown).
+bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
+  BufferedStream& stream = walk.stream;
+  if (!stream.Seek(info.dataOffset) && stream.status != 0) return false;
+  int32_t result = OpenInflater(stream, info);
+  int64_t produced = 0;
+  while (result == 0) {
+    uint32_t got = 0;
+    result = InflateRead(info.inflater.get(), walk.scratch.get(), kTransferSize, got);
+    produced += got;
+    if (got == 0 && result == 0) result = Z_BUF_ERROR;
+  }
+  if (result != Z_STREAM_END) {
+    if (result == kZCallbackFailed) {
+      walk.shown = true;  // the stream has shown its read failure
+    } else {
+      std::string message = info.inflater != nullptr ? ZMessage(*info.inflater) : std::string();
+      stream.ShowMessage(MemberText(stream, walk.nameRead) + ": " + InflateFailureText(result, message));
+      walk.shown = true;
+    }
+    if (info.inflater != nullptr) InflateClose(info.inflater);
+    if (stream.status == 0) stream.status = kPkzipBadHeader;
+    return false;
+  }
+  info.compressedSize = static_cast<int64_t>(info.inflater->stream.total_in);
+  info.uncompressedSize = produced;
+  InflateClose(info.inflater);
+  stream.status = 0;
+  info.descriptorSize = ReadDescriptor(stream, info, info.crc);
+  if (info.descriptorSize < 0) {
+    stream.status = kPkzipBadHeader;
+    stream.ShowMessage(MemberText(stream, walk.nameRead) +
+                       ": its data descriptor does not give the sizes of its data; it and the members after it "
+                       "were not read");
+    walk.shown = true;
+    return false;
+  }
+  return true;
+}
+
+// Settles the sizes of a member whose header does not give them: from the
+// central directory, else, deflated, from the end of its stream. False when
+// the walk ends here (status not 0).
+bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
+  BufferedStream& stream = walk.stream;
+  if (!walk.central.read) ReadCentralDirectory(stream, walk.central);
+  if (stream.status != 0) {
+    walk.shown = true;  // a read failure, shown by the stream
+    return false;
+  }
+  if (const PkzipCentralRecord* record = FindCentralRecord(walk.central, info.headerOffset)) {
+    info.compressedSize = record->compressedSize;
+    info.uncompressedSize = record->uncompressedSize;
+    info.crc = record->crc;
+    if (info.flags & kFlagDataDescriptor) {
+      uint32_t crc = 0;
+      info.descriptorSize = ReadDescriptor(stream, info, crc);
+      if (info.descriptorSize < 0) info.descriptorSize = GuessDescriptorSize(stream, info);
+      stream.status = 0;
+    }
+    info.sizesKnown = true;
+    return true;
+  }
+  if (info.method == kMethodDeflated && !(info.flags & kFlagEncrypted)) {
+    if (!MeasureDeflated(walk, info)) return false;
+    info.sizesKnown = true;
+    return true;
+  }
+  stream.status = kPkzipDataDescriptor;
+  return false;
+}
+
+// The next member's entry, its sizes known; none at the end of the walk
+// (see the stream's status).
+FileEntry* NextMember(Walk& walk) {
+  walk.headerOffset = walk.stream.position;
+  FileEntry* entry = ReadLocalHeader(walk.stream, &walk.nameRead);
+  if (entry == nullptr) {
+    if (walk.stream.status != 0 && walk.stream.status != kPkzipBadHeader) walk.shown = true;
+    return nullptr;
+  }
+  ++walk.read;
+  PkzipEntryInfo& info = *PkzipInfoOf(entry);
+  if (!info.sizesKnown) {
+    if (!FindMemberSizes(walk, info)) {
+      FreePkzipEntry(entry);
+      return nullptr;
+    }
+    entry->Details()->Size = static_cast<uint64_t>(info.uncompressedSize);
+  }
+  return entry;
+}
+
+// Moves to the header after the member; false when the walk ends there
+// (an offset no file can have counts as a damaged header).
+bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
+  const int64_t dataEnd = info.dataOffset + info.descriptorSize;
+  if (info.compressedSize > INT64_MAX - dataEnd) {
+    walk.stream.status = kPkzipBadHeader;
+    walk.headerOffset = INT64_MAX;
+    return false;
+  }
+  walk.headerOffset = dataEnd + info.compressedSize;
+  walk.stream.Seek(walk.headerOffset);
+  if (walk.stream.status != 0) {
+    walk.shown = true;
+    return false;
+  }
+  return true;
+}
+
+// One box when the walk stopped early at a member it could not read.
+void ShowEarlyEnd(Walk& walk) {
+  BufferedStream& stream = walk.stream;
+  if (walk.shown) return;
+  const std::string member = "member " + std::to_string(walk.read + (stream.status == kPkzipBadHeader ? 1 : 0));
+  if (stream.status == kPkzipDataDescriptor) {
+    stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(SlashesToBackslashes(walk.nameRead)) +
+                       ") keeps its sizes after its data and no central directory gives them; it and the members "
+                       "after it were not read");
+  } else if (stream.status == kPkzipBadHeader) {
+    stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " +
+                       std::to_string(walk.headerOffset) + "); it and the members after it were not read");
+  }
 }
 
 struct SkipCounts {
   int32_t unsupported = 0;
   int32_t unsafe = 0;
+  int32_t unusable = 0;
   std::string first;
 };
 
 std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
-  int32_t total = skipped.unsupported + skipped.unsafe;
+  int32_t total = skipped.unsupported + skipped.unsafe + skipped.unusable;
   std::string text = archive + ": " + std::to_string(total) + (total == 1 ? " member was" : " members were") +
                      " not written (";
-  if (skipped.unsupported > 0) {
-    text += std::to_string(skipped.unsupported) + " compressed with an unsupported method or encrypted";
-    if (skipped.unsafe > 0) text += ", ";
-  }
-  if (skipped.unsafe > 0) text += std::to_string(skipped.unsafe) + " with a name leading outside the output folder";
-  return text + "), the first: " + skipped.first;
+  std::string parts;
+  auto add = [&parts](int32_t count, const std::string& what) {
+    if (count == 0) return;
+    if (!parts.empty()) parts += ", ";
+    parts += std::to_string(count) + " " + what;
+  };
+  add(skipped.unsupported, "compressed with an unsupported method or encrypted");
+  add(skipped.unsafe, "with a name leading outside the output folder");
+  add(skipped.unusable, "with a name no file can have (error " + std::to_string(kErrorInvalidName) + ")");
+  return text + parts + "), the first: " + PrintableName(skipped.first);
 }
 
 // Writes one member to outputName. False when the output file cannot be
 // created, which ends the extraction.
-bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& outputName, bool makeFolders,
-                   uint8_t* transfer) {
+bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
+                   bool makeFolders, uint8_t* transfer) {
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
   if (makeFolders) FsMakePath(PathDirOf(outputName));
   FsHandle out = kFsInvalidHandle;
@@ -148,6 +348,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   }
   bool reported = false;
   uint32_t crc = crc32(0, nullptr, 0);
+  int64_t written = 0;
   stream.Seek(info.dataOffset);
   if (stream.status != 0) {
     reported = true;  // the stream has shown its failure
@@ -159,20 +360,28 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
       got = ReadEntryData(stream, entry, transfer, count);
       if (got > 0) {
         crc = crc32(crc, transfer, static_cast<uInt>(got));
-        uint16_t written = 0;
-        if (!FsWrite(out, transfer, static_cast<uint16_t>(got), written)) {
+        uint16_t done = 0;
+        if (!FsWrite(out, transfer, static_cast<uint16_t>(got), done)) {
           stream.ShowMessage(ErrorText(FsLastError, outputName));
           reported = true;
           got = 0;
         }
       }
       remaining -= got;
+      written += got;
     } while (got != 0 && remaining != 0 && stream.status == 0);
     if (stream.status == kPkzipEntryEnd) stream.status = 0;
     if (stream.status != 0) reported = true;  // ReadEntryData has shown it
   }
-  if (!reported && crc != info.crc) {
-    stream.ShowMessage("CRC error: " + outputName + " does not match its CRC-32 in " + stream.name);
+  if (!reported && (crc != info.crc || written != info.uncompressedSize)) {
+    std::string text;
+    if (crc != info.crc) text = "CRC error: " + PrintableName(outputName) + " does not match its CRC-32 in " + stream.name;
+    if (written != info.uncompressedSize) {
+      text += (text.empty() ? "Size error: " + PrintableName(outputName) : std::string(";")) + " has " +
+              std::to_string(written) + " bytes where " + MemberText(stream, name) + " has " +
+              std::to_string(info.uncompressedSize);
+    }
+    stream.ShowMessage(text);
   }
   EntryDetails* details = entry->Details();
   FsSetWriteTime(out, details->LastWriteTime);
@@ -180,56 +389,43 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   return true;
 }
 
-// Moves to the next local header; false when the walk ends there (a header
-// offset past 2 GiB counts as a damaged header, a failed seek as a failure).
-bool SeekNextHeader(BufferedStream& stream, int64_t next, int32_t& headerOffset, bool& headerEnded) {
-  if (next > INT32_MAX) {
-    stream.status = kPkzipBadHeader;
-    headerOffset = INT32_MAX;
-    return false;
-  }
-  headerOffset = static_cast<int32_t>(next);
-  stream.Seek(headerOffset);
-  if (stream.status != 0) {
-    headerEnded = false;
-    return false;
-  }
-  return true;
-}
-
-// One box when the walk stopped early at a damaged header or a data descriptor.
-void ShowEarlyEnd(BufferedStream& stream, bool headerEnded, int32_t read, const std::string& nameRead,
-                  int32_t headerOffset) {
-  if (headerEnded && (stream.status == kPkzipBadHeader || stream.status == kPkzipDataDescriptor)) {
-    stream.ShowMessage(EarlyEndText(stream, read + 1, nameRead, headerOffset));
+// A folder member: its folder is made when folders are made, with a box when
+// that fails.
+void ExtractFolder(BufferedStream& stream, const std::string& name, const std::string& outputName,
+                   bool makeFolders) {
+  if (!makeFolders) return;
+  const std::string folder = PathDirOf(outputName);
+  if (!FsMakePath(folder)) {
+    stream.ShowMessage(MemberText(stream, name) + ": the folder cannot be made: " + ErrorText(FsLastError, folder));
   }
 }
 
 int32_t ListMembers(BufferedStream& stream) {
+  Walk walk(stream);
   FileEntry* list = nullptr;
   FileEntry** tail = &list;
-  std::string nameRead;
-  int32_t headerOffset = stream.position;
-  int32_t read = 0;
-  bool headerEnded = true;  // the walk ended at a header, not at a failure
-  while (FileEntry* entry = ReadLocalHeader(stream, &nameRead)) {
+  walk.headerOffset = stream.position;
+  while (FileEntry* entry = NextMember(walk)) {
     *tail = entry;
     tail = &entry->Next;
-    ++read;
-    int64_t next = NextHeaderOffset(*PkzipInfoOf(entry));
-    if (!SeekNextHeader(stream, next, headerOffset, headerEnded)) break;
+    if (!SeekNextHeader(walk, *PkzipInfoOf(entry))) break;
   }
-  ShowEarlyEnd(stream, headerEnded, read, nameRead, headerOffset);
+  ShowEarlyEnd(walk);
   int32_t found = 0;
   while (list != nullptr) {
     FileEntry* entry = list;
     list = entry->Next;
     entry->Next = nullptr;
     ++found;
-    char* name = entry->NameChars();
-    bool hasFolder = std::find(name, name + entry->NameLength, '/') != name + entry->NameLength;
-    std::replace(name, name + entry->NameLength, '/', '\\');
-    ConsoleWriteLine(FormatEntryLine(entry, kPkzipFields | (hasFolder ? kFieldDirectory : 0)));
+    const std::string name = std::string(entry->Name());
+    const bool hasFolder = name.find('/') != std::string::npos;
+    // The line shows the name with its control bytes escaped.
+    FileEntry* shown = NewFileEntry(PrintableName(SlashesToBackslashes(name)));
+    EntryDetails& details = AttachDetails(shown);
+    details.LastWriteTime = entry->Details()->LastWriteTime;
+    details.Size = entry->Details()->Size;
+    ConsoleWriteLine(FormatEntryLine(shown, kPkzipFields | kFieldFullSize | (hasFolder ? kFieldDirectory : 0)));
+    RemoveFirstEntry(shown);
     FreePkzipEntry(entry);
   }
   return found;
@@ -237,18 +433,14 @@ int32_t ListMembers(BufferedStream& stream) {
 
 int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const std::string& outputSpec,
                        bool makeFolders) {
-  std::unique_ptr<uint8_t[]> transfer(new uint8_t[kTransferSize]);
+  Walk walk(stream);
   const bool specHasFolder = spec.find('\\') != std::string::npos;
   const std::string root = DestinationRoot(outputSpec);
   SkipCounts skipped;
-  std::string nameRead;
   int32_t found = 0;
-  int32_t read = 0;
-  int32_t headerOffset = stream.position;
   bool ended = false;
-  bool headerEnded = true;  // the walk ended at a header, not at a failure
-  while (FileEntry* entry = ReadLocalHeader(stream, &nameRead)) {
-    ++read;
+  walk.headerOffset = stream.position;
+  while (FileEntry* entry = NextMember(walk)) {
     PkzipEntryInfo& info = *PkzipInfoOf(entry);
     std::string name = SlashesToBackslashes(std::string(entry->Name()));
     std::string upperName = PathTrimUpper(name);
@@ -256,25 +448,31 @@ int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const st
     if (matches) {
       ++found;
       std::string outputName = OutputNameFor(name, upperName, outputSpec);
-      bool safe = IsSafeMemberName(name) && IsInside(outputName, root);
-      bool supported = (entry->Flags & kPkzipUnsupported) == 0;
-      if (!safe || !supported) {
-        (safe ? skipped.unsupported : skipped.unsafe)++;
-        if (skipped.first.empty()) skipped.first = name;
+      int32_t* skip = nullptr;
+      if (!IsUsableName(name)) {
+        skip = &skipped.unusable;
+      } else if (!IsSafeMemberName(name) || !IsInside(outputName, root)) {
+        skip = &skipped.unsafe;
+      } else if (IsFolderName(name)) {
+        ExtractFolder(stream, name, outputName, makeFolders);
+      } else if (entry->Flags & kPkzipUnsupported) {
+        skip = &skipped.unsupported;
       } else {
-        ended = !ExtractMember(stream, entry, outputName, makeFolders, transfer.get());
+        ended = !ExtractMember(stream, entry, name, outputName, makeFolders, walk.scratch.get());
+      }
+      if (skip != nullptr) {
+        ++*skip;
+        if (skipped.first.empty()) skipped.first = name;
       }
     }
-    int64_t next = NextHeaderOffset(info);
+    // A member whose data could not be read ends the walk; that was shown.
+    const bool failed = ended || stream.status != 0;
+    if (failed) walk.shown = true;
+    const bool next = !failed && SeekNextHeader(walk, info);
     FreePkzipEntry(entry);
-    // A member whose data could not be read ends the walk.
-    if (ended || stream.status != 0) {
-      headerEnded = false;
-      break;
-    }
-    if (!SeekNextHeader(stream, next, headerOffset, headerEnded)) break;
+    if (!next) break;
   }
-  ShowEarlyEnd(stream, headerEnded, read, nameRead, headerOffset);
+  ShowEarlyEnd(walk);
   if (!skipped.first.empty()) stream.ShowMessage(SkippedText(stream.name, skipped));
   return found;
 }
@@ -316,8 +514,8 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   uint16_t method = stream.ReadUInt16();
   uint32_t dosTime = stream.ReadUInt32();
   uint32_t crc = stream.ReadUInt32();
-  uint32_t compressedSize = stream.ReadUInt32();
-  uint32_t uncompressedSize = stream.ReadUInt32();
+  int64_t compressedSize = stream.ReadUInt32();
+  int64_t uncompressedSize = stream.ReadUInt32();
   int32_t nameLength = stream.ReadUInt16();
   int32_t extraLength = stream.ReadUInt16();
   if (stream.status != 0) return nullptr;
@@ -326,42 +524,45 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
     stream.status = kPkzipBadHeader;
     return nullptr;
   }
+  int32_t nameRest = 0;
   if (nameLength > kMaxNameLength) {
-    extraLength += nameLength - kMaxNameLength;
+    nameRest = nameLength - kMaxNameLength;
     nameLength = kMaxNameLength;
   }
   std::string name = stream.ReadFixedString(static_cast<uint16_t>(nameLength));
   if (nameRead != nullptr) *nameRead = name;
   if (stream.status != 0) return nullptr;
-  if (flags & kFlagDataDescriptor) {
-    stream.status = kPkzipDataDescriptor;
-    return nullptr;
+  const int64_t dataOffset = start + kFixedHeaderSize + nameLength + nameRest + extraLength;
+  std::string extra;
+  if (extraLength > 0 && stream.Seek(dataOffset - extraLength)) {
+    extra.resize(static_cast<size_t>(extraLength));
+    extra.resize(stream.Read(extra.data(), static_cast<uint16_t>(extraLength)));
   }
-  int64_t dataOffset = static_cast<int64_t>(stream.position) + extraLength;
-  if (dataOffset > INT32_MAX) {
-    stream.status = kPkzipBadHeader;
-    return nullptr;
-  }
-  stream.Seek(static_cast<int32_t>(dataOffset));
+  if (stream.status != 0) return nullptr;
+  stream.Seek(dataOffset);
   if (stream.status != 0) return nullptr;
 
   FileEntry* entry = NewFileEntry(name);
   EntryDetails& details = AttachDetails(entry);
   details.CreationTime = FsDosTime(dosTime);
   details.LastWriteTime = details.CreationTime;
-  details.Size = uncompressedSize;
   auto* info = new PkzipEntryInfo;
   info->flags = flags;
   info->method = method;
   info->crc = crc;
-  info->compressedSize = static_cast<int32_t>(compressedSize);
-  info->uncompressedSize = static_cast<int32_t>(uncompressedSize);
-  info->dataOffset = static_cast<int32_t>(dataOffset);
+  std::string zip64Block;
+  info->zip64 = FindExtraBlock(extra, kZip64ExtraId, zip64Block);
+  // Sizes that are not in the header are found by the walk.
+  info->sizesKnown = ApplyZip64Sizes(extra, true, uncompressedSize, compressedSize) && !(flags & kFlagDataDescriptor);
+  info->compressedSize = compressedSize;
+  info->uncompressedSize = uncompressedSize;
+  info->headerOffset = start;
+  info->dataOffset = dataOffset;
+  details.Size = static_cast<uint64_t>(uncompressedSize);
   details.Tag = info;
   if (method == kMethodDeflated) entry->Flags = kPkzipDeflated;
-  // Encrypted data is no plain data, and sizes of 2 GiB and more are not 32-bit ones.
-  if ((method != kMethodStored && method != kMethodDeflated) || (flags & kFlagEncrypted) ||
-      info->compressedSize < 0 || info->uncompressedSize < 0) {
+  // Encrypted data is no plain data.
+  if ((method != kMethodStored && method != kMethodDeflated) || (flags & kFlagEncrypted)) {
     entry->Flags = kPkzipUnsupported;
   }
   return entry;
@@ -371,7 +572,9 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   stream.status = 0;
   PkzipEntryInfo* info = PkzipInfoOf(entry);
   if (info == nullptr || (entry->Flags & kPkzipUnsupported)) return 0;
-  if (count <= 0 || count > info->uncompressedSize) count = info->uncompressedSize;
+  if (count <= 0 || count > info->uncompressedSize) {
+    count = static_cast<int32_t>(std::min<int64_t>(info->uncompressedSize, INT32_MAX));
+  }
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int32_t produced = 0;
 
@@ -384,14 +587,8 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
     return produced;
   }
 
-  BufferedStream* source = &stream;
   if (info->inflater == nullptr) {
-    auto fill = [source](ZHandle& handle) -> int32_t {
-      uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
-      handle.count = source->Read(handle.buffer, static_cast<uint16_t>(room));
-      return source->status;
-    };
-    int32_t opened = InflateOpen(info->inflater, fill, kZRawInflate);
+    int32_t opened = OpenInflater(stream, *info);
     if (opened != 0) {
       stream.ShowMessage(ErrorText(opened, stream.name));
       stream.status = opened;
@@ -419,15 +616,12 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
     status = result == 0 ? info->inflater->callbackResult : result;
     std::string message = ZMessage(*info->inflater);
     if (!message.empty()) {
-      stream.ShowMessage(message);
+      stream.ShowMessage(MemberText(stream, std::string(entry->Name())) + ": " + InflateFailureText(status, message));
       if (status == 0) status = kPkzipBadHeader;
     } else if (status == kZCallbackFailed) {
       stream.ShowMessage(ErrorText(info->inflater->callbackResult, stream.name));
-    } else if (status == kZBufferError) {
-      // The compressed data ended before the deflate stream did.
-      stream.ShowMessage("Unexpected end of compressed data in " + stream.name);
     } else if (status != 0) {
-      stream.ShowMessage(ErrorText(status, stream.name));
+      stream.ShowMessage(MemberText(stream, std::string(entry->Name())) + ": " + InflateFailureText(status, message));
     }
     if (status != 0) InflateClose(info->inflater);
   }

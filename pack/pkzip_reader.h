@@ -1,14 +1,20 @@
 // The PKZIP reader: lists or extracts a standard ZIP archive by walking its
-// local file headers from the start of the file (the central directory is
-// never read). Members stored (method 0) or deflated (method 8) with 32-bit
-// sizes are supported; any other method, and encrypted members, are counted
-// and never written.
+// local file headers from the start of the file. Members stored (method 0)
+// or deflated (method 8) are supported, zip64 sizes included; any other
+// method, and encrypted members, are counted and never written. A member
+// whose sizes follow its data (flag bit 3, a data descriptor) takes them
+// from the central directory, or, deflated, is read to the end of its
+// stream; only when neither can tell does the walk end there.
 //
-// What is written stays below the output spec's folder (or the current
-// folder): members whose names begin with "\" or "/", hold ":" or have a ".."
-// component are counted and never written. Every extracted member is checked
-// against its CRC-32. Failures are shown in error boxes with the caption
-// "Quorvane"; nothing goes to the console or the log while extracting.
+// A member whose name ends in "\" or "/" is a folder: made with makeFolders,
+// passed over without. What is written stays below the output spec's folder
+// (or the current folder): members whose names begin with "\" or "/", hold
+// ":" or have a ".." component are counted and never written, nor are names
+// holding control bytes, which no Windows file name can hold (error 123).
+// Every extracted member is checked against its size and CRC-32. Failures
+// are shown in error boxes with the caption "Quorvane", naming the archive
+// and the member, control bytes shown in caret notation; nothing goes to the
+// console or the log while extracting.
 #pragma once
 
 #include <cstdint>
@@ -27,17 +33,21 @@ inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 
 // Codes the header reader leaves in the stream's status.
 inline constexpr int32_t kPkzipBadHeader = -2;       // a header not beginning with "PK"
-inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes follow the data (flag bit 3)
+inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes after the data that nothing could find
 inline constexpr int32_t kPkzipEntryEnd = 100;       // a deflated member is complete
 
 // One per member, referenced from the entry's EntryDetails.Tag.
 struct PkzipEntryInfo {
   uint16_t flags = 0;              // general purpose flags of the header
   uint16_t method = 0;             // compression method
-  uint32_t crc = 0;                // CRC-32 of the header
-  int32_t compressedSize = 0;
-  int32_t uncompressedSize = 0;
-  int32_t dataOffset = 0;          // file offset of the member's data
+  uint32_t crc = 0;                // CRC-32 of the header (or of its data descriptor)
+  int64_t compressedSize = 0;      // zip64 sizes included
+  int64_t uncompressedSize = 0;
+  int64_t headerOffset = 0;        // file offset of the member's local header
+  int64_t dataOffset = 0;          // file offset of the member's data
+  int32_t descriptorSize = 0;      // bytes of the data descriptor after the data
+  bool sizesKnown = true;          // false until a data descriptor member's sizes are found
+  bool zip64 = false;              // the header has a zip64 extra block (64-bit descriptor sizes)
   ZHandlePtr inflater;             // while a deflated member is being read
 };
 
@@ -57,10 +67,10 @@ int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, con
                     bool makeFolders, bool listing);
 
 // Reads the local header at the stream's position and leaves the position at
-// the member's data. None (null) at the end of the members (status 0), at a
-// header not beginning with "PK" (status -2) or at a member with a data
-// descriptor (status -3). nameRead, when given, receives the name read (set
-// also for a data-descriptor member, to name it in a report).
+// the member's data. None (null) at the end of the members (status 0) or at
+// a header not beginning with "PK" or cut short (status -2). A member with
+// a data descriptor comes with sizesKnown false: the walk finds them in the
+// central directory or at the end of the member's deflate stream. nameRead, when given, receives the name read.
 FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead = nullptr);
 
 // Produces up to count bytes of the member's uncompressed data into buffer

@@ -4,7 +4,7 @@
 set -e
 packages="cmake g++ make zlib1g-dev libgtest-dev libgmock-dev locales zip unzip python3"
 if [ "${1:-}" = "--tests" ]; then
-  packages="$packages"
+  packages="$packages libarchive-tools p7zip-full"
 fi
 # --docs: the manual page tools; --package: what building, installing and
 # checking the Debian package needs (the desktop tools without their X11

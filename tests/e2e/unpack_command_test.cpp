@@ -169,3 +169,44 @@ TEST_F(UnpackCommandTest, CatListsASplitPacksSecondVolumeWithTheSegmentNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new user's first run: a tree zipped with zip -r, unpacked with MD into out/
+// (one folder for all) and, with MD, below the current folder (the tree kept);
+// CAT lists every member, a name holding ESC and a line feed escaped.
+TEST_F(UnpackCommandTest, AZipOfAFolderTreeUnpacksFullyAndItsListingCannotDriveTheTerminal) {
+  qvtest::MakeDirs(dir_ / "tree/docs/empty");
+  qvtest::WriteFile(dir_ / "tree/a.txt", "alpha\n");
+  qvtest::WriteFile(dir_ / "tree/docs/b.txt", std::string(70000, 'b'));
+  qvtest::WriteFile(dir_ / "tree/docs/\x1b[31mred\nline.txt", "red");
+  RunResult zipped = Run("/usr/bin/zip", {"-q", "-r", "TREE.ZIP", "tree"});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+  const std::string skipped =
+      "BOX Quorvane | TREE.ZIP: 1 member was not written (1 with a name no file can have (error 123)), "
+      "the first: tree\\docs\\^[[31mred^Jline.txt\n";
+
+  RunResult r = Qvzip({"MD", "UNPACK", "TREE.ZIP", "*.*", "out/"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "6 files found\n");
+  EXPECT_EQ(r.err, skipped);
+  EXPECT_EQ(Read("out/a.txt"), "alpha\n");
+  EXPECT_EQ(Read("out/b.txt"), std::string(70000, 'b'));
+
+  qvtest::MakeDirs(dir_ / "here");
+  r = Qvzip({"MD", "UNPACK", "../TREE.ZIP"}, "", dir_ / "here");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "6 files found\n");
+  EXPECT_EQ(r.err, "BOX Quorvane | ..\\" + skipped.substr(15));
+  EXPECT_EQ(Read("here/tree/a.txt"), "alpha\n");
+  EXPECT_EQ(Read("here/tree/docs/b.txt"), std::string(70000, 'b'));
+  EXPECT_TRUE(fs::is_directory(dir_ / "here/tree/docs/empty"));
+
+  RunResult cat = Qvzip({"CAT", "TREE.ZIP"});
+  EXPECT_EQ(cat.exitCode, 0) << cat.err;
+  EXPECT_EQ(cat.out.find('\x1b'), std::string::npos) << cat.out;
+  EXPECT_NE(cat.out.find("tree\\docs\\^[[31mred^Jline.txt 3 "), std::string::npos) << cat.out;
+  EXPECT_NE(cat.out.find("tree\\docs\\b.txt 70000 "), std::string::npos) << cat.out;
+}
+
+}  // namespace

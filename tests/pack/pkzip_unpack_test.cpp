@@ -132,23 +132,54 @@ TEST_F(PkzipUnpackTest, ATreeByInfoZipComesOutAsUnzipMakesIt) {
   EXPECT_EQ(Tree(out).size(), 6u);
 }
 
-TEST_F(PkzipUnpackTest, ADirectoryEntryEndsExtractionWithABox) {
+TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {
   Files({{"DOCS/A.TXT", "a"}, {"B.TXT", "b"}});
-  Tool("/usr/bin/zip", {"-q", "-r", "X.ZIP", "DOCS", "B.TXT"});  // DOCS/ comes first
+  qvtest::MakeDirs((work_ / "EMPTY").string());
+  Tool("/usr/bin/zip", {"-q", "-r", "X.ZIP", "DOCS", "EMPTY", "B.TXT"});  // DOCS/ comes first
   fs::remove_all(work_ / "DOCS");
+  fs::remove_all(work_ / "EMPTY");
   fs::remove(work_ / "B.TXT");
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"DOCS\\."}), 1) << boxes[0];
-  EXPECT_TRUE(Written().empty());
-
-  // Into another folder the entry names that folder itself.
   ASSERT_TRUE(qv::DrivesConfigure("C=" + (root_ / "c").string()));
-  boxes.clear();
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "C:\\OUT\\*.*", true, false), 1);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"C:\\OUT\\."}), 1) << boxes[0];
-  EXPECT_TRUE(Tree(root_ / "c").empty());
+  struct Case {
+    std::string name;
+    bool makeFolders;
+    std::string outputSpec;
+    std::string blocker;  // a file where a folder is to be made
+    int found;
+    size_t boxCount;
+    std::vector<std::string> boxWords;           // of one of the boxes
+    std::map<std::string, std::string> written;  // below the test's folder; folders as "/"
+  } cases[] = {
+      {"with MD", true, "*.*", "", 4, 0, {},
+       {{"work/B.TXT", "b"}, {"work/DOCS/", "/"}, {"work/DOCS/A.TXT", "a"}, {"work/EMPTY/", "/"}}},
+      // DOCS/ is passed over; creating DOCS\A.TXT then fails and ends extraction.
+      {"without MD", false, "*.*", "", 2, 1, {"DOCS\\A.TXT"}, {}},
+      {"elsewhere", true, "C:\\OUT\\*.*", "", 4, 0, {}, {{"c/OUT/", "/"}, {"c/OUT/A.TXT", "a"}, {"c/OUT/B.TXT", "b"}}},
+      // Then DOCS\A.TXT cannot be created either.
+      {"a file in the way", true, "*.*", "DOCS", 2, 2, {"X.ZIP, member DOCS\\", "cannot be made"},
+       {{"work/DOCS", "in the way"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "c");
+    qvtest::MakeDirs((root_ / "c").string());
+    for (const auto& e : fs::directory_iterator(work_))
+      if (e.path().filename() != "X.ZIP") fs::remove_all(e.path());
+    if (!c.blocker.empty()) qvtest::WriteFile((work_ / c.blocker).string(), "in the way");
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", c.outputSpec, c.makeFolders, false), c.found);
+    std::map<std::string, std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      std::string rel = fs::relative(e.path(), root_).generic_string();
+      if (rel == "work" || rel == "src" || rel == "c" || rel == "work/X.ZIP") continue;
+      written[e.is_directory() ? rel + "/" : rel] = e.is_directory() ? "/" : qvtest::ReadFile(e.path().string());
+    }
+    EXPECT_EQ(written, c.written);
+    ASSERT_EQ(boxes.size(), c.boxCount) << (boxes.empty() ? "" : boxes.front());
+    if (c.boxCount > 0) {
+      EXPECT_EQ(BoxesWith(c.boxWords), 1) << boxes.front();
+    }
+  }
 }
 
 TEST_F(PkzipUnpackTest, ANameOf300BytesIsCutAt255AndTheRestSkipped) {
@@ -162,24 +193,67 @@ TEST_F(PkzipUnpackTest, ANameOf300BytesIsCutAt255AndTheRestSkipped) {
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{shown, Text(3000, 8)}, {"NEXT.TXT", "next"}}));
 }
 
-TEST_F(PkzipUnpackTest, AStreamedArchiveWithDataDescriptorsGivesNothingAndOneBox) {
-  Files({{"A.TXT", Text(100, 1)}, {"B.TXT", Text(100, 2)}});
-  qvtest::RunResult streamed = Tool("/usr/bin/zip", {"-q", "-", "A.TXT", "B.TXT"});
-  fs::remove(work_ / "A.TXT");
-  fs::remove(work_ / "B.TXT");
-  WriteArchive("X.ZIP", streamed.out);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 0);
-  EXPECT_EQ(qv::FsLastError, qv::kPkzipDataDescriptor);
-  EXPECT_TRUE(Written().empty());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"X.ZIP", "member 1", "A.TXT"}), 1) << boxes[0];
+TEST_F(PkzipUnpackTest, DataDescriptorsWithAndWithoutACentralDirectory) {
+  Files({{"A.TXT", Text(100, 1)}, {"B.TXT", Text(70000, 2)}});
+  const std::map<std::string, std::string> both = {{"A.TXT", Text(100, 1)}, {"B.TXT", Text(70000, 2)}};
+  struct Case {
+    std::string name;
+    std::string method;  // zip's -Z
+    bool cutDirectory;
+    int found;
+    std::map<std::string, std::string> written;
+    int32_t status;  // FsLastError after the walk
+    std::vector<std::string> boxWords;
+  } cases[] = {
+      {"deflated", "deflate", false, 2, both, 0, {}},
+      {"stored", "store", false, 2, both, 0, {}},
+      // Read to the end of each deflate stream, up to the missing directory.
+      {"deflated, no directory", "deflate", true, 2, both, qv::kPkzipBadHeader, {"X.ZIP: damaged header at member 3"}},
+      {"stored, no directory", "store", true, 0, {}, qv::kPkzipDataDescriptor,
+       {"X.ZIP: member 1 (A.TXT) keeps its sizes after its data"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string streamed = Tool("/usr/bin/zip", {"-q", "-Z", c.method, "-", "A.TXT", "B.TXT"}).out;
+    ASSERT_NE(Le(streamed, 6, 2) & 0x08, 0u) << "zip wrote no data descriptor";
+    if (c.cutDirectory) streamed.resize(streamed.find("PK\x01\x02"));
+    WriteArchive("X.ZIP", streamed);
+    fs::path out = root_ / "out";
+    fs::remove_all(out);
+    qvtest::MakeDirs(out.string());
+    fs::current_path(out);
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), c.found);
+    EXPECT_EQ(Tree(out), c.written);
+    if (!c.cutDirectory) {
+      EXPECT_EQ(Tree(out), Unzipped("X.ZIP"));
+    }
+    EXPECT_EQ(qv::FsLastError, c.status);
+    if (c.boxWords.empty()) {
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(BoxesWith(c.boxWords), 1) << boxes[0];
+    }
+    fs::current_path(work_);
+  }
 }
 
-TEST_F(PkzipUnpackTest, ADataDescriptorLaterKeepsTheMembersBeforeIt) {
-  MakePythonZip("X.ZIP", {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}});
+TEST_F(PkzipUnpackTest, ADataDescriptorNothingCanSizeKeepsTheMembersBeforeIt) {
+  MakePythonZip("X.ZIP", {{"A.TXT", "a"}, {"B.TXT", "b", 0}, {"C.TXT", "c"}});
   std::string bytes = ArchiveBytes("X.ZIP");
   bytes[LocalHeaders(bytes)[1] + 6] |= 0x08;
   WriteArchive("X.ZIP", bytes);
+  // The central directory gives its sizes; no descriptor follows.
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 3);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}}));
+
+  // Without the directory, the stored member cannot be sized.
+  WriteArchive("X.ZIP", bytes.substr(0, bytes.find("PK\x01\x02")));
+  fs::remove(work_ / "A.TXT");
+  fs::remove(work_ / "B.TXT");
+  fs::remove(work_ / "C.TXT");
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", "a"}}));
   ASSERT_EQ(boxes.size(), 1u);
@@ -212,15 +286,19 @@ TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
       << boxes[0];
 }
 
-TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberKeepsItsSizesAfterItsDataAndEndsTheWalk) {
+TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberIsSizedByTheDirectoryAndPassedOver) {
   Files({{"S.TXT", Text(4000, 2)}, {"C.TXT", "c"}});
-  Tool("/usr/bin/zip", {"-q", "-P", "secret", "X.ZIP", "S.TXT"});
+  Tool("/usr/bin/zip", {"-q", "-P", "secret", "X.ZIP", "S.TXT"});  // with a data descriptor
   Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
   fs::remove(work_ / "S.TXT");
   fs::remove(work_ / "C.TXT");
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 0);
-  EXPECT_TRUE(Written().empty());
-  EXPECT_EQ(BoxesWith({"member 1", "S.TXT"}), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"C.TXT", "c"}}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxesWith({"1 member was not written", "1 compressed with an unsupported method or encrypted",
+                       "the first: S.TXT"}),
+            1)
+      << boxes[0];
 }
 
 TEST_F(PkzipUnpackTest, NamesLeadingOutsideAreCountedNotWritten) {
@@ -244,6 +322,20 @@ TEST_F(PkzipUnpackTest, NamesLeadingOutsideAreCountedNotWritten) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"9 members were not written", "9 with a name leading outside", "the first: ..\\X1.TXT"}), 1)
       << boxes[0];
+}
+
+TEST_F(PkzipUnpackTest, NamesWithControlBytesAreShownEscapedAndNeverCreated) {
+  MakePythonZip("X.ZIP", {{"RED\x1b[31m.TXT", "1"}, {"TWO\nLINES.TXT", "2"}, {"DEL\x7f.TXT", "3"}, {"OK.TXT", "ok"}});
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 4);
+  EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"OK.TXT", "ok"}}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Quorvane | X.ZIP: 3 members were not written (3 with a name no file can have (error 123)), "
+                      "the first: RED^[[31m.TXT");
+
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 4);
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"RED^[[31m.TXT 1 15/01/2018 10:30",
+                                                      "TWO^JLINES.TXT 1 15/01/2018 10:30",
+                                                      "DEL^?.TXT 1 15/01/2018 10:30", "OK.TXT 2 15/01/2018 10:30"}));
 }
 
 TEST_F(PkzipUnpackTest, AnOutputSpecMaskCannotLeadOutOfItsFolder) {
@@ -278,7 +370,7 @@ TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk)
   EXPECT_NE(qv::FsLastError, 0);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", ""}}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"invalid block type"}), 1) << boxes[0];
+  EXPECT_EQ(BoxesWith({"X.ZIP, member A.TXT: damaged compressed data (invalid block type)"}), 1) << boxes[0];
 }
 
 TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
@@ -350,12 +442,38 @@ TEST_F(PkzipUnpackTest, ListingShowsEveryMemberWithItsFolderWhateverTheSpec) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(PkzipUnpackTest, ListingAStreamedArchiveShowsNothingAndOneBox) {
-  Files({{"A.TXT", "a"}});
-  WriteArchive("X.ZIP", Tool("/usr/bin/zip", {"-q", "-", "A.TXT"}).out);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 0);
-  EXPECT_TRUE(ConsoleLines().empty());
-  EXPECT_EQ(BoxesWith({"member 1", "A.TXT"}), 1);
+TEST_F(PkzipUnpackTest, ListingAStreamedArchiveWithoutItsDirectoryShowsWhatCanBeSized) {
+  Files({{"A.TXT", "a"}, {"B.TXT", Text(3000, 2)}});
+  std::string streamed = Tool("/usr/bin/zip", {"-q", "-", "B.TXT"}).out;
+  std::string stored = Tool("/usr/bin/zip", {"-q", "-0", "-", "A.TXT"}).out;
+  // The deflated member is read to its end; the stored one cannot be sized.
+  WriteArchive("X.ZIP", streamed.substr(0, streamed.find("PK\x01\x02")) + stored.substr(0, stored.find("PK\x01\x02")));
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 1);
+  auto lines = ConsoleLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 11), "B.TXT 3000 ");
+  EXPECT_EQ(BoxesWith({"member 2", "A.TXT", "keeps its sizes after its data"}), 1);
+}
+
+TEST_F(PkzipUnpackTest, Zip64SizesOf4GiBAndMoreAreListedInFull) {
+  Tool("/usr/bin/python3", {"-c",
+                            "import zipfile\n"
+                            "with zipfile.ZipFile('X.ZIP', 'w') as z:\n"
+                            "    with z.open(zipfile.ZipInfo('BIG.BIN', (2018, 1, 15, 10, 30, 0)), 'w', force_zip64=True) as m:\n"
+                            "        m.write(b'abc')\n"});
+  // The local header sends the uncompressed size to its zip64 block (which
+  // holds it first), and that says 5 GiB.
+  std::string bytes = ArchiveBytes("X.ZIP");
+  bytes.replace(22, 4, "\xFF\xFF\xFF\xFF");
+  const size_t block = 30 + Le(bytes, 26, 2);
+  ASSERT_EQ(Le(bytes, block, 2), 1u);
+  bytes[block + 4] = 0;  // 3 becomes 0x140000000
+  bytes[block + 4 + 3] = 0x40;
+  bytes[block + 4 + 4] = 1;
+  WriteArchive("X.ZIP", bytes);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 1);
+  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"BIG.BIN 5368709120 15/01/2018 10:30"}));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(PkzipUnpackTest, FilesThatAreNoPkzipArchive) {
