@@ -56,7 +56,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
 # The package. Its version is the one the programs report in their banner.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qvzip)
-set(CPACK_PACKAGE_VERSION 3.32)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_CONTACT "QVZIP maintainers <qvzip@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "command-driven file packer with its own pack-file format")

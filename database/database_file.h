@@ -97,6 +97,7 @@ uint16_t GetWord();
 uint32_t GetLongWord();
 void GetBytes(void* destination, uint32_t count);
 int64_t ReadPosition();
+bool ReadAtEnd();  // no byte follows the read position; raises nothing there
 void SeekTo(int64_t offset);
 void StepBack();  // only right after GetByte
 

@@ -39,17 +39,22 @@ void UnscrambleAt(const DatabaseFile& file, uint8_t* bytes, int64_t offset, size
 }
 
 // Refills the buffer from the read position; the OS file is positioned
-// there (base + fill) whenever the buffer has been used up.
-void Refill() {
+// there (base + fill) whenever the buffer has been used up. False at the
+// end of the file, with the buffer empty.
+bool TryRefill() {
   DatabaseReader& r = Reader();
   r.base += r.index;
   r.index = 0;
   r.fill = 0;
   uint16_t got = 0;
   if (!FsRead(r.file->file, r.file->buffer, kDatabaseBufferSize, got)) RaiseReadError(FsLastError, r.base - 1);
-  if (got == 0) RaiseEndOfFile(r.base - 1);
   r.fill = got;
   UnscrambleAt(*r.file, r.file->buffer, r.base, got);
+  return got > 0;
+}
+
+void Refill() {
+  if (!TryRefill()) RaiseEndOfFile(Reader().base - 1);
 }
 
 void SetAsideReader() {
@@ -220,6 +225,11 @@ void GetBytes(void* destination, uint32_t count) {
     out += take;
     remaining -= take;
   }
+}
+
+bool ReadAtEnd() {
+  DatabaseReader& r = Reader();
+  return r.index >= r.fill && !TryRefill();
 }
 
 int64_t ReadPosition() {

@@ -124,8 +124,7 @@ std::string PathRoot(std::string_view path) {
 std::string TargetName(std::string_view source, std::string_view destinationSpec) {
   const std::string sourceExt = PathExtOf(std::string(source));
   const std::string destExtRaw = PathExtOf(std::string(destinationSpec));
-  std::string destExt = destExtRaw;
-  if (destExt.empty() && !sourceExt.empty()) destExt = "*";
+  const std::string destExt = destExtRaw.empty() && !sourceExt.empty() ? std::string("*") : destExtRaw;
 
   const std::string_view src = source.substr(0, source.size() - sourceExt.size());
   const std::string_view dst = destinationSpec.substr(0, destinationSpec.size() - destExtRaw.size());

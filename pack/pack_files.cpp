@@ -106,11 +106,11 @@ bool EnsureOutput() {
   pack.outputOk = CreateVolume();
   pack.outputOpened = pack.outputOk;
   if (!pack.outputOk) {
-    pack.createFailed = true;
     // A full drive or another program's file has been reported by the
-    // volume layer; a name that cannot be created by nobody, and "No files
-    // found" would mislead.
+    // volume layer, a name that cannot be created is reported here; without
+    // a name nothing says why, and "No files found" is left to say it.
     if (openResult > 0 && !Run.packFileName.empty()) WriteMessage(ErrorText(openResult, Run.packFileName));
+    if (openResult != kOpenNoName) pack.createReported = true;
   }
   NoteVolume();
   return pack.outputOk;
@@ -274,7 +274,7 @@ void FinishPack() {
       }
     }
     if (!Run.logOpen) WriteMessage(std::to_string(pack.filesPacked) + " files processed");
-  } else if (!pack.errorsFound && !pack.createFailed) {
+  } else if (!pack.errorsFound && !pack.createReported) {
     WriteMessage("No files found");
   }
   if (pack.errorsFound) ConsoleAsk("Errors found: press return to continue: ");

@@ -32,7 +32,7 @@ struct PackRun {
   bool outputOk = false;           // volumes can be written
   bool outputOpened = false;       // the first volume exists
   bool errorsFound = false;        // a spec selected nothing, or only partly
-  bool createFailed = false;       // the first volume could not be made (already reported)
+  bool createReported = false;     // a first volume that could not be made has been explained
   int32_t filesPacked = 0;         // entries started, INI files included
   std::vector<std::string> volumes;  // full paths of the volumes written so far
   std::string lastVolume;            // the last one noted, named as packFileName

@@ -120,8 +120,8 @@ bool CreateVolume() {
 bool AskForVolume() {
   VolumeOutput& out = volumeOutput;
   if (OnDiskette()) {
-    const std::string request = std::string("Please insert a new diskette in drive ") + DriveLetter() + ":" +
-                                " and press Enter";
+    const std::string request =
+        std::string("Please insert a new diskette in drive ") + DriveLetter() + " and press Enter";
     do {
       ShowInfo(request);
       // Nobody is there to change the diskette: it is not coming.

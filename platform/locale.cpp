@@ -108,14 +108,13 @@ RegionalSettings PlatformRegionalSettings() {
   const char* current = std::setlocale(LC_ALL, nullptr);
   std::string saved = current ? current : "C";
   LocaleFormats formats;
+  const char* name = nullptr;  // stays null for a locale that is not installed
   if (std::setlocale(LC_ALL, "")) {
-    const char* name = std::setlocale(LC_TIME, nullptr);
-    formats.name = name ? name : "C";
+    name = std::setlocale(LC_TIME, nullptr);
     formats.dateFormat = nl_langinfo(D_FMT);
     formats.timeFormat = nl_langinfo(T_FMT);
-  } else {
-    formats.name = "C";  // a locale that is not installed
   }
+  formats.name = name ? name : "C";
   std::setlocale(LC_ALL, saved.c_str());
   return PlatformRegionalFromFormats(formats);
 }

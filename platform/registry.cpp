@@ -176,8 +176,11 @@ bool ContinuesInto(const std::vector<std::string>& lines, size_t first, size_t a
   return false;
 }
 
+// Built by appending: "x" + string sets off a false -Wrestrict in GCC 12's
+// string code (GCC bug 105651).
 std::string ValueText(const std::string& name, const std::string& value) {
-  return (name.empty() ? std::string("@") : "\"" + Escape(name) + "\"") + "=\"" + Escape(value) + "\"";
+  std::string text = name.empty() ? std::string("@") : std::string("\"").append(Escape(name)).append("\"");
+  return text.append("=\"").append(Escape(value)).append("\"");
 }
 
 }  // namespace
@@ -227,7 +230,7 @@ bool PlatformRegistryCreateKey(RegistryRoot root, const std::string& key) {
   if (!LoadLines(lines)) return false;
   if (lines.empty()) lines.push_back("REGEDIT4");
   if (!lines.back().empty()) lines.push_back("");
-  lines.push_back("[" + FullKey(root, key) + "]");
+  lines.push_back(std::string("[").append(FullKey(root, key)).append("]"));
   return SaveLines(lines);
 }
 

@@ -143,7 +143,9 @@ uint8_t PlatformHostDriveKind(const std::string& hostPath) {
       bestType = type;
     }
   }
-  if (!found) return kDriveUnknown;
+  // A chroot or container root is no mount point of its own view: what lies
+  // below no listed mount is on the root's disk.
+  if (!found) return kDriveFixed;
   uint8_t kind = KindOfType(bestType);
   if (kind != kDriveUnknown) return kind;
   std::string block = driveState.sysRoot + "/dev/block/" + bestDevice;

@@ -22,7 +22,8 @@ struct PlatformVolumeSpace {
 uint8_t PlatformDriveKind(char letter, const std::string& path);
 int32_t PlatformFreeSpace(char letter, const std::string& path, PlatformVolumeSpace& space);
 
-// Kind of the host file system holding hostPath, from the mount table.
+// Kind of the host file system holding hostPath, from the mount table; a
+// path below no listed mount point (a chroot's root) is on a fixed drive.
 uint8_t PlatformHostDriveKind(const std::string& hostPath);
 
 }  // namespace qv

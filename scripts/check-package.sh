@@ -32,17 +32,25 @@ finish() {
   exit $?
 }
 
-# Build and package.
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVZIP_TESTS=OFF >/dev/null || exit 1
+# Build and package, as the README's Installation section does.
+mkdir -p "$build"
+log="$build/package.log"
+if ! {
+  { [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVZIP_TESTS=OFF; } &&
+    cmake --build "$build" -j"$(nproc)" --target qvzip qvzipx qvzip_man &&
+    rm -f "$build"/qvzip_*.deb &&
+    (cd "$build" && cpack -G DEB)
+} >"$log" 2>&1; then
+  tail -n 30 "$log"
+  echo "FAIL - building the package (the whole output is in $log)"
+  failed=$((failed + 1))
+  finish
 fi
-cmake --build "$build" -j"$(nproc)" --target qvzip qvzipx qvzip_man >/dev/null || exit 1
-rm -f "$build"/qvzip_*.deb
-(cd "$build" && cpack -G DEB >/dev/null) || exit 1
 set -- "$build"/qvzip_*.deb
 deb=$1
 check "package built: $(basename "$deb")" test -f "$deb"
 [ -f "$deb" ] || finish
+version=$(dpkg-deb -f "$deb" Version)
 
 # A leftover from an earlier run would hide what this one installs.
 if dpkg-query -W -f='${Status}' qvzip 2>/dev/null | grep -q "installed"; then
@@ -66,7 +74,7 @@ dpkg -L qvzip | sort >"$work/files"
 check "qvzip is on the PATH as /usr/bin/qvzip" test "$(command -v qvzip)" = /usr/bin/qvzip
 (cd "$work" && qvzip HELP >"$work/help" 2>&1)
 check "qvzip HELP runs and exits 0" test $? -eq 0
-check "qvzip HELP shows the banner" grep -q '^QVZIP version 3.32' "$work/help"
+check "qvzip HELP shows the banner with the package's version $version" grep -q "^QVZIP version $version " "$work/help"
 qvzipx HELP >"$work/helpx" 2>&1
 check "qvzipx HELP lists no packing keyword" sh -c "grep -q '^CD <dir>' '$work/helpx' && ! grep -q '^PACK' '$work/helpx'"
 check "the program directory is /usr/lib/qvzip (registered path)" \

@@ -1,22 +1,28 @@
 #!/bin/sh
-# Installs what building and testing QVZIP needs on Debian, only what is
-# missing, and makes the locales the tests use. Safe to run again.
+# Installs what QVZIP needs on Debian, only what is missing. Safe to run
+# again; as root it needs no sudo.
+#   (no argument)  building the programs
+#   --tests        building and running every test, and the locales they use
+#   --docs         linting the manual pages
+#   --package      building, installing and checking the Debian package
 set -e
-packages="cmake g++ make zlib1g-dev libgtest-dev libgmock-dev locales zip unzip python3"
-if [ "${1:-}" = "--tests" ]; then
-  packages="$packages libarchive-tools p7zip-full"
-fi
-# --docs: the manual page tools; --package: what building, installing and
-# checking the Debian package needs (the desktop tools without their X11
-# recommendations).
+build="cmake g++ make zlib1g-dev"
 apt_extra=""
 case "${1:-}" in
+  "") packages="$build" ;;
+  --tests) packages="$build libgtest-dev libgmock-dev locales zip unzip python3 libarchive-tools p7zip-full" ;;
+  # The tools alone, not their recommendations (X11 for the desktop tools).
   --docs)
     packages="mandoc groff-base man-db"
     apt_extra="--no-install-recommends" ;;
+  # file: CPack looks at each packaged file with it to find the programs
+  # whose library dependencies dpkg-shlibdeps works out.
   --package)
-    packages="cmake g++ make zlib1g-dev dpkg-dev man-db shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl"
+    packages="$build dpkg-dev file man-db shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl"
     apt_extra="--no-install-recommends" ;;
+  *)
+    echo "usage: $0 [--tests | --docs | --package]" >&2
+    exit 2 ;;
 esac
 missing=""
 for p in $packages; do

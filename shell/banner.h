@@ -6,6 +6,7 @@
 
 namespace qv {
 
-inline constexpr std::string_view kBanner = "QVZIP version 3.32 Copyright (c) Quorvane 15th January 2018";
+// QVZIP_VERSION comes from the build, the same number the package carries.
+inline constexpr std::string_view kBanner = "QVZIP version " QVZIP_VERSION " Copyright (c) Quorvane 15th January 2018";
 
 }  // namespace qv

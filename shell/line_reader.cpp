@@ -19,7 +19,8 @@ void SetLine(std::string line) {
 
 // After endOfInput the line holds one blank, so readers find nothing.
 void FinishLine() {
-  if (Run.endOfInput) Reader.lineBuffer = " ";
+  // assign, not = " ": GCC 12 warns falsely there (-Wrestrict, GCC bug 105329).
+  if (Run.endOfInput) Reader.lineBuffer.assign(1, ' ');
   Reader.linePos = 1;
 }
 

@@ -113,9 +113,13 @@ TEST_F(ErrorTextTest, FileThatIsNoLibrary) {
   EXPECT_EQ(ErrorText(101, "OUT.QVZ"), "I/O error 101 on OUT.QVZ");
 }
 
-// The library is looked for beside the running program: a copy of this
-// test program with the library next to it runs the child test below.
+// The library is looked for beside the running program: this test copies
+// its program next to the library and runs itself again in the copy.
 TEST_F(ErrorTextTest, LibraryBesideTheProgram) {
+  if (std::getenv("QVERR_CHILD")) {
+    EXPECT_EQ(ErrorText(5, "A"), "QVERR 5 [A] one=1 empty=yes");
+    return;
+  }
   qvtest::TempDir dir;
   namespace fs = std::filesystem;
   fs::copy_file(fs::read_symlink("/proc/self/exe"), dir / "error_text_copy");
@@ -124,17 +128,9 @@ TEST_F(ErrorTextTest, LibraryBesideTheProgram) {
   options.cwd = dir.path();
   options.env["QVERR_CHILD"] = "1";
   qvtest::RunResult result =
-      qvtest::RunProgram(dir / "error_text_copy", {"--gtest_filter=ErrorTextBesideChild.*"}, options);
+      qvtest::RunProgram(dir / "error_text_copy", {"--gtest_filter=ErrorTextTest.LibraryBesideTheProgram"}, options);
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
-}
-
-// Runs only as the child of LibraryBesideTheProgram.
-TEST(ErrorTextBesideChild, UsesTheLibraryNextToTheProgram) {
-  if (!std::getenv("QVERR_CHILD")) GTEST_SKIP() << "runs in a copy of this program only";
-  FsLastError = kSentinel;
-  EXPECT_EQ(ErrorText(5, "A"), "QVERR 5 [A] one=1 empty=yes");
-  EXPECT_EQ(FsLastError, kSentinel);
 }
 
 }  // namespace

@@ -179,6 +179,25 @@ TEST_F(ReaderStreamTest, ReadingPastTheEndNamesTheLastByte) {
   EXPECT_EQ(RffMessage([&] { qv::SeekTo(n + 100); }), "Unexpected EOF at byte 5115");
 }
 
+// Asking raises nothing and moves nothing, on a buffer boundary too; the
+// next read past the end still fails as it would have.
+TEST_F(ReaderStreamTest, TheEndCanBeAskedForWithoutRunningOffIt) {
+  std::string bytes = Header() + Pattern(4096 - 16);  // ends on a buffer boundary
+  OpenBytes(bytes);
+  const int64_t n = static_cast<int64_t>(bytes.size());
+  for (int64_t at : {int64_t{0}, n - 2049, n - 2048, n - 1}) {
+    qv::SeekTo(at);
+    EXPECT_FALSE(qv::ReadAtEnd()) << at;
+    EXPECT_EQ(qv::ReadPosition(), at);
+    EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(bytes[static_cast<size_t>(at)])) << at;
+  }
+  EXPECT_TRUE(qv::ReadAtEnd());
+  EXPECT_EQ(qv::ReadPosition(), n);
+  EXPECT_EQ(RffMessage([&] { qv::GetByte(); }), "Unexpected EOF at byte " + std::to_string(n - 1));
+  qv::SeekTo(n - 1);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(bytes.back()));
+}
+
 TEST_F(ReaderStreamTest, SeekInsideBufferDoesNotTouchTheFile) {
   OpenContent(Pattern(10000));
   qv::GetByte();

@@ -251,11 +251,23 @@ TEST_F(PackCommandTest, ZipTakesTheFilesFromTheProgramsFolder) {
   EXPECT_EQ(ReadBack("prog/OUT.QVZ"), std::vector<std::string>{"P.TXT"});
 }
 
-TEST_F(PackCommandTest, APackFileInAMissingFolderIsReported) {
+TEST_F(PackCommandTest, APackFileThatIsNotMadeIsExplained) {
   File("A.TXT", "a");
-  RunResult r = Qvzip({"PACK", "*.TXT", "NODIR/OUT.QVZ"});
-  EXPECT_EQ(r.out, qv::ErrorText(3, "NODIR\\OUT.QVZ") + "\n");
-  EXPECT_EQ(r.exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"PACK", "*.TXT", "NODIR/OUT.QVZ"}, qv::ErrorText(3, "NODIR\\OUT.QVZ") + "\n"},
+      // The input ends at the question: no name, and nothing else says so.
+      {{"STORE", "A.TXT"}, "Output ZIP file name: No files found\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = Qvzip(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exitCode, 0);
+  }
 }
 
 TEST_F(PackCommandTest, FifosAreNeitherPackedNorWaitedFor) {
@@ -312,6 +324,111 @@ TEST_F(PackCommandTest, VersionMinutesAboveSixtyAndIllegalVersions) {
   EXPECT_EQ(r.out, "Illegal version number\nCreating NEW.QVZ\n" + PackingLine("A.TXT", 1) + "1 files processed\n");
   EXPECT_LT(std::abs(WriteTime("NEW.QVZ") - qv::PlatformNow()), 120 * qv::kFileTimePerSecond) << "not stamped";
   EXPECT_EQ(ReadBack("NEW.QVZ"), std::vector<std::string>{"A.TXT"});
+}
+
+// Every box and line that volumes, PACK and UNPACK write, each in its own
+// words, met in the runs that make it. Numbers that depend on the host are
+// left between the pieces.
+TEST_F(PackCommandTest, MessagesAndBoxesOfPackingAndUnpackingReadWordForWord) {
+  File("A.TXT", "alpha\n");
+  File("BIG.BIN", qv::Pattern(50000));
+  File("PACKLIST", "A.TXT\nBIG.BIN\n");
+  File("HALFLIST", "A.TXT\nNONE.TXT\n");
+  File("SET.INI", "[QUORVANE]\nColour=blue\n");
+  for (const char* folder : {"a", "d", "e", "old", "u"}) qvtest::MakeDirs(Path(folder));
+  const std::vector<std::vector<std::string>> setup = {
+      {"SIZE", "20", "STORE", "^PACKLIST", "SPLIT.QVZ"},  // volumes SPLIT.QVZ, .QWA and .QWB
+      {"STORE", "A.TXT", "TWO.QVZ"},
+      {"INI", "PACK", "SET.INI", "SET.QVZ"},
+  };
+  for (const std::vector<std::string>& args : setup) ASSERT_EQ(Qvzip(args).exitCode, 0) << args.back();
+  qvtest::WriteFile(Path("a/OUT.QVZ"), qvtest::ReadFile(Path("SPLIT.QVZ")));
+  qvtest::WriteFile(Path("ALONE.QVZ"), qvtest::ReadFile(Path("SPLIT.QVZ")));
+  qvtest::WriteFile(Path("old/SELF.QVZ"), qvtest::ReadFile(Path("TWO.QVZ")));
+  ASSERT_EQ(Qvzip({"STORE", "old/SELF.QVZ", "SELF.QVZ"}).exitCode, 0);
+  // A database file titled OTHER, holding nothing.
+  qvtest::WriteFile(Path("OTHER.QVZ"), std::string("QUORVANE OTHER\r\n\x1A\x03") + std::string(5, '\0') + "\x03" +
+                                           "END" + std::string(2, '\0'));
+  // A.TXT recorded one byte larger than it is.
+  std::string sized = qvtest::ReadFile(Path("TWO.QVZ"));
+  const size_t sizeItem = sized.find(std::string("\x07\x06\x08", 3));
+  ASSERT_NE(sizeItem, std::string::npos);
+  sized[sizeItem + 1] = 7;
+  qvtest::WriteFile(Path("SIZED.QVZ"), sized);
+
+  const std::string drives = "A=" + Path("a") + ",removable,size=65536;D=" + Path("d") +
+                             ",fixed,size=1048576;E=" + Path("e") + ",fixed,size=512";
+  const std::string big = ProgramPath("BIG.BIN");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::vector<std::string> texts;  // in the output, standard error, or the log RUN.LOG
+  };
+  const Case cases[] = {
+      // Volume output and PACK.
+      {{"DEBUG", "SIZE", "20", "STORE", "BIG.BIN", "D:\\OUT.QVZ"},
+       "",
+       0,
+       {"Filespec=BIG.BIN mask= path=" + ProgramPath("") + "\n", "D: cluster size 512 space 1048576\n",
+        "Creating D:\\OUT.QVZ\n", PackingLine("BIG.BIN", 50000), "space=20480 used ", " clustersize=512\n",
+        "Closing output file\n", "Creating D:\\OUT.QWA\n", "Closing output\n", "1 files processed\n"}},
+      {{"SIZE", "20", "STORE", "BIG.BIN", "Z.ZZZ"}, "", 101, {"Unable to increment name\n"}},
+      {{"PACK", "A.TXT", "E:\\OUT.QVZ"}, "", 0, {"Not enough disc space\n"}},
+      {{"STORE", "BIG.BIN", "A:\\NEW.QVZ"}, "", 101, {" | Please insert a new diskette in drive A and press Enter\n"}},
+      {{"PACK"},
+       "A.TXT\n",
+       0,
+       {"File spec for files to be packed: Output ZIP file name: File spec for files to be packed: No files found\n"}},
+      {{"PACK", "*.XYZ", "X.QVZ"}, "", 0, {"\nNo files matching *.XYZ\nErrors found: press return to continue: "}},
+      {{"PACK", "NOPE.TXT", "X.QVZ"}, "", 0, {"\nFile NOPE.TXT not found\n"}},
+      {{"PACK", "^HALFLIST", "X.QVZ"}, "", 0, {"Some files not found\n"}},
+      {{"DEBUG", "PACK", "TWO.*", "TWO.QVZ"}, "", 0, {"Ignoring ZIP file TWO.QVZ\n"}},
+      // Volume input and UNPACK.
+      {{"DEBUG", "UNPACK", "SPLIT.QVZ", "BIG.BIN", "u/"},
+       "",
+       0,
+       {"Press return\n", "inspec=BIG.BIN outspec=u\\*.*\n", "skip " + ProgramPath("A.TXT") + "\n", "Key BIG.BIN at ",
+        "Creating file u\\BIG.BIN\n", "getblock of size 8192(8192)\n", "Reading SPLIT.QWA\n",
+        big + " 15/01/2018 10:30\n", "Eof=TRUE wild=FALSE\n", "1 files found\n"}},
+      {{"UNPACK"}, "TWO.QVZ\n", 0, {"ZIP file name: File spec for files to be extracted: "}},
+      {{"UNPACK", "OTHER.QVZ"}, "", 0, {"OTHER.QVZ is not a Quorvane ZIP file\n"}},
+      {{"UNPACK", "ALONE.QVZ", "*.*", "u/"},
+       "TWO.QVZ\n",
+       199,
+       {"Name of next ZIP file: ", "Wrong ZIP file\nRead segment 1 of " + ProgramPath("A.TXT"),
+        "Want segment 2 of " + big}},
+      {{"UNPACK", "A:\\OUT.QVZ", "*.*", "u/"}, "", 199, {" | Please insert diskette 2 in drive A and press Enter\n"}},
+      {{"UNPACK", "TWO.QVZ", "^HALFLIST", "u/"},
+       "",
+       0,
+       {"Commands being read from HALFLIST\n", "Creating file u\\A.TXT\n", "Failed to find file NONE.TXT\n"}},
+      {{"UNPACK", "TWO.QVZ", "*.XYZ"}, "", 0, {"Failed to find any files matching *.XYZ\n"}},
+      {{"NEW", "UNPACK", "TWO.QVZ", "A.TXT"},
+       "",
+       0,
+       {"BOX File A.TXT exists. OK to overwrite? | \n", "skipping A.TXT\n"}},
+      {{"UNPACK", "SPLIT.QWA", "*.*", "u/"}, "", 0, {"*** SPLIT.QWA contains ZIP file segment 2 of file BIG.BIN\n"}},
+      {{"UNPACK", "SELF.QVZ"}, "u/SELF.BIN\n", 0, {"file has same name as ZIP file - give another name: "}},
+      {{"UNPACK", "SIZED.QVZ", "*.*", "u/"},
+       "",
+       0,
+       {" | *** File size recorded as 7 but file is 6 bytes. Press return \n"}},
+      {{"CAT", "SET.QVZ"}, "", 0, {"Zip file listing\n"}},
+      {{"LOG", "RUN.LOG", "UNPACK", "TWO.QVZ", "*.*", "u/"},
+       "",
+       0,
+       {"Unzipping " + ProgramPath("TWO.QVZ") + " to " + ProgramPath("") + "\n", "Creating file u\\A.TXT\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    std::remove(Path("RUN.LOG").c_str());
+    RunResult r = Qvzip(c.args, c.input, {{"QVZIP_DRIVES", drives}});
+    const std::string seen =
+        r.out + "|" + r.err + "|" + (qvtest::FileExists(Path("RUN.LOG")) ? qvtest::ReadFile(Path("RUN.LOG")) : "");
+    EXPECT_EQ(r.exitCode, c.exitCode) << seen;
+    for (const std::string& text : c.texts) EXPECT_NE(seen.find(text), std::string::npos) << text << "\nin\n" << seen;
+  }
 }
 
 }  // namespace

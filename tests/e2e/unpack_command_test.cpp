@@ -3,8 +3,10 @@
 // method the run does not accept.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -147,6 +149,59 @@ TEST_F(UnpackCommandTest, DamagedOrTruncatedPacksEndTheRunWithTheErrorReport) {
   r = Qvzip({"UNPACK", "CUT.QVZ"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
+}
+
+// A pack that ends right after one of its entries, or inside the key of the
+// next: every file before the cut is whole and has its stored time and
+// attributes, and the damage is reported where the next entry is read.
+TEST_F(UnpackCommandTest, APackCutAfterAnEntryFinishesThatFileFirst) {
+  const auto stamp = std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1516012200)));
+  const std::vector<std::pair<std::string, std::string>> files = {{"A.TXT", "alpha\n"},
+                                                                  {"B.TXT", std::string(30000, 'b')}};
+  qvtest::MakeDirs(dir_ / "src");
+  for (const auto& [name, bytes] : files) {
+    qvtest::WriteFile(dir_ / ("src/" + name), bytes);
+    fs::last_write_time(dir_ / ("src/" + name), stamp);
+  }
+  fs::permissions(dir_ / "src/A.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::string trailer = std::string("\0\x03", 2) + "END" + std::string(2, '\0');
+  const std::vector<std::vector<std::string>> methods = {{"STORE"}, {"LZW", "PACK"}, {"PACK"}};
+  for (const std::vector<std::string>& method : methods) {
+    fs::remove(dir_ / "DATA.QVZ");
+    std::vector<std::string> args = method;
+    args.insert(args.end(), {"src/*.TXT", "DATA.QVZ"});
+    ASSERT_EQ(Qvzip(args).exitCode, 0);
+    const std::string pack = Read("DATA.QVZ");
+    ASSERT_EQ(pack.substr(pack.size() - trailer.size()), trailer);
+    const size_t second = pack.find("\x05" + std::string("B.TXT\0\xCF", 7));
+    ASSERT_NE(second, std::string::npos);
+    // Where the pack ends, and how many files before it are whole.
+    const std::pair<size_t, size_t> cuts[] = {{second, 1}, {second + 3, 1}, {pack.size() - trailer.size(), 2}};
+    for (const auto& [length, whole] : cuts) {
+      SCOPED_TRACE(method.front() + " cut at " + std::to_string(length));
+      const std::string out = dir_ / ("out" + method.front() + std::to_string(length));
+      qvtest::MakeDirs(out);
+      qvtest::WriteFile(dir_ / "CUT.QVZ", pack.substr(0, length));
+      RunResult r = Qvzip({"UNPACK", "../CUT.QVZ"}, "", out);
+      EXPECT_EQ(r.exitCode, 1) << r.out;
+      EXPECT_EQ(r.err.rfind("Exception EInvalidRFF", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find("\nUnexpected EOF at byte " + std::to_string(length - 1) + "\n"), std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.out.find("File size recorded"), std::string::npos) << r.out;
+      for (size_t i = 0; i < files.size(); ++i) {
+        const fs::path file = fs::path(out) / files[i].first;
+        if (i >= whole) {
+          EXPECT_FALSE(fs::exists(file)) << file;
+          continue;
+        }
+        EXPECT_EQ(qvtest::ReadFile(file), files[i].second);
+        EXPECT_EQ(fs::last_write_time(file), stamp) << file;
+        const bool readOnly = (fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none;
+        EXPECT_EQ(readOnly, i == 0) << file;
+      }
+    }
+  }
 }
 
 TEST_F(UnpackCommandTest, AMethodAboveTheAcceptedOneEndsTheRunWith224) {

@@ -62,6 +62,16 @@ TEST_F(VolumesTest, KindsOfHostFileSystems) {
   }
 }
 
+// A chroot's view of the table: its root is no mount point, only the mounts
+// made inside it are listed.
+TEST_F(VolumesTest, PathBelowNoListedMountIsFixed) {
+  std::string d = dir_.path();
+  qvtest::WriteFile(dir_ / "mountinfo", "30 22 0:40 / " + d + "/mnt/nfs rw - nfs4 server:/x rw\n");
+  EXPECT_EQ(PlatformHostDriveKind(d + "/elsewhere"), kDriveFixed);
+  EXPECT_EQ(PlatformDriveKind(kNoDrive, PlatformProgramPath(d)), kDriveFixed);
+  EXPECT_EQ(PlatformHostDriveKind(d + "/mnt/nfs/file"), kDriveNetwork);
+}
+
 TEST_F(VolumesTest, NoMountTableNoKind) {
   driveState.mountInfoPath = dir_ / "none";
   EXPECT_EQ(PlatformHostDriveKind(dir_.path()), 0);
