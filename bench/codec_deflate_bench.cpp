@@ -82,13 +82,13 @@ void BM_AdapterDeflate(benchmark::State& state) {
   out.reserve(s.data.size() + s.data.size() / 8);
   for (auto _ : state) {
     out.clear();
-    qv::ZHandle* h = nullptr;
+    qv::ZHandlePtr h;
     qv::DeflateOpen(h, [&](qv::ZHandle& handle) {
       out.insert(out.end(), handle.buffer, handle.buffer + handle.count);
       return 0;
     }, -1, 0);
     for (size_t i = 0; i < s.data.size(); i += kChunk)
-      if (qv::DeflateWrite(h, s.data.data() + i, static_cast<uint32_t>(std::min(kChunk, s.data.size() - i))) != Z_OK)
+      if (qv::DeflateWrite(h.get(), s.data.data() + i, static_cast<uint32_t>(std::min(kChunk, s.data.size() - i))) != Z_OK)
         state.SkipWithError("write failed");
     if (qv::DeflateClose(h) != Z_OK) state.SkipWithError("close failed");
   }
@@ -134,7 +134,7 @@ void BM_AdapterInflate(benchmark::State& state) {
   Bytes out(s.data.size());
   for (auto _ : state) {
     size_t pos = 0, written = 0;
-    qv::ZHandle* h = nullptr;
+    qv::ZHandlePtr h;
     qv::InflateOpen(h, [&](qv::ZHandle& handle) {
       const size_t n = std::min(kChunk, s.packed.size() - pos);
       std::memcpy(handle.buffer, s.packed.data() + pos, n);
@@ -145,7 +145,7 @@ void BM_AdapterInflate(benchmark::State& state) {
     uint32_t got;
     int32_t r;
     do {
-      r = qv::InflateRead(h, out.data() + written, static_cast<uint32_t>(std::min(kChunk, out.size() - written)), got);
+      r = qv::InflateRead(h.get(), out.data() + written, static_cast<uint32_t>(std::min(kChunk, out.size() - written)), got);
       written += got;
     } while (got > 0 && r == Z_OK);
     qv::InflateClose(h);

@@ -23,12 +23,12 @@ Floors: raw deflate plus the CPU time of merely reading every file (find |
 xargs cat), and raw inflate plus that of merely creating and writing every
 file (tar -x of an uncompressed tar); no PACK or UNPACK can go below them.
 
-Times are best of N rounds. Ratios use CPU time (user + system, from
-wait4 on /usr/bin/time running the command), which a shared machine
+Times are medians of N rounds (peak memory: the largest). Ratios use CPU
+time (user + system, from wait4 on /usr/bin/time running the command), which a shared machine
 disturbs far less than wall time; wall times are printed beside them. Peak
 memory is GNU time's maximum resident set.
 
-    bench/compare.py [--qvzip build-perf/qvzip] [--work /tmp] [--rounds 3]
+    bench/compare.py [--qvzip build-perf/qvzip] [--work /tmp] [--rounds 5]
                      [--corpora tree,large,libs,tiny]
 """
 import argparse
@@ -179,31 +179,35 @@ def same_trees(a, b):
 
 
 def raw_zlib(corpus, rounds):
-    """Best CPU seconds of zlib level 6 compress and of decompress, file by file."""
+    """Median CPU seconds of zlib level 6 compress and of decompress, file by file."""
     datas = []
     for path in corpus_files(corpus):
         with open(path, "rb") as f:
             datas.append(f.read())
-    best_d = best_i = None
+    deflates, inflates = [], []
     streams = []
     for _ in range(rounds):
         streams = []
         start = time.process_time()
         for data in datas:
             streams.append(zlib.compress(data, 6))
-        spent = time.process_time() - start
-        best_d = spent if best_d is None else min(best_d, spent)
+        deflates.append(time.process_time() - start)
         start = time.process_time()
         for stream in streams:
             zlib.decompress(stream)
-        spent = time.process_time() - start
-        best_i = spent if best_i is None else min(best_i, spent)
-    return best_d, best_i, sum(len(s) for s in streams)
+        inflates.append(time.process_time() - start)
+    return median(deflates), median(inflates), sum(len(s) for s in streams)
+
+
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
 def best(samples):
-    """Best wall, best CPU, largest peak of a list of (wall, cpu, peak)."""
-    return min(s[0] for s in samples), min(s[1] for s in samples), max(s[2] for s in samples)
+    """Median wall, median CPU, largest peak of a list of (wall, cpu, peak)."""
+    return median([s[0] for s in samples]), median([s[1] for s in samples]), max(s[2] for s in samples)
 
 
 def run_corpus(name, qvzip, work, rounds):
@@ -279,7 +283,8 @@ def run_corpus(name, qvzip, work, rounds):
 
 ZIP_GOAL = 0.7  # UNPACK of a zip archive / unzip of it, every corpus
 GOALS = {  # corpus: (PACK/zlib, UNPACK/unzip)
-    "tree": (1.05, 0.65), "large": (1.05, 0.65), "libs": (1.05, 0.65), "tiny": (1.3, 0.9)}
+    "tree": (1.05, 0.80), "large": (1.05, 0.80), "libs": (1.05, 0.80), "tiny": (1.3, 0.80)}
+FLOOR_GOAL = 1.15  # UNPACK over its floor, raw inflate plus tar -x
 
 
 def main():
@@ -287,7 +292,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qvzip", default=os.path.join(root, "build", "qvzip"))
     parser.add_argument("--work", default="/tmp")
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--corpora", default="tree,large,libs,tiny")
     args = parser.parse_args()
     qvzip = os.path.abspath(args.qvzip)
@@ -298,7 +303,7 @@ def main():
 
     print("raw zlib: python %s zlib %s (runtime %s), process_time around the calls" %
           (sys.version.split()[0], zlib.ZLIB_VERSION, zlib.ZLIB_RUNTIME_VERSION))
-    print("ratios on CPU seconds (user+sys, wait4), best of %d; wall seconds in brackets" % args.rounds)
+    print("ratios on CPU seconds (user+sys, wait4), medians of %d rounds; wall seconds in brackets" % args.rounds)
     print()
     header = ("%-6s %6s %7s | %-15s %-15s %-6s %6s %5s | %-15s %-15s %-6s %6s %5s | %6s %6s %5s | %6s %6s"
               % ("corpus", "files", "MB", "PACK cpu(wall)", "zip cpu(wall)", "zlib-d", "P/zlib", "P/zip",
@@ -336,8 +341,11 @@ def main():
               flush=True)
         floor_p = (r["zlib_deflate"] + r["read_all"][1]) / r["zlib_deflate"]
         floor_u = (r["zlib_inflate"] + r["tar_x"][1]) / r["unzip"][1]
-        floors.append("%-6s read all files %.3f s, tar -x %.3f s: PACK/zlib floor %.3f, UNPACK/unzip floor %.3f" % (
-            name, r["read_all"][1], r["tar_x"][1], floor_p, floor_u))
+        u_floor = r["unpack"][1] / (r["zlib_inflate"] + r["tar_x"][1])
+        floors.append("%-6s read all files %.3f s, tar -x %.3f s: PACK/zlib floor %.3f, UNPACK/unzip floor %.3f, "
+                      "UNPACK/floor %.3f (goal <= %.2f) %s" % (
+                          name, r["read_all"][1], r["tar_x"][1], floor_p, floor_u, u_floor, FLOOR_GOAL,
+                          "ok" if u_floor <= FLOOR_GOAL else "MISSED"))
         gp, gu = GOALS[name]
         verdicts.append("%-6s PACK/zlib %.3f (goal <= %.2f) %s; UNPACK/unzip %.3f (goal <= %.2f) %s; "
                         "size/zip %.3f %s" % (

@@ -19,18 +19,19 @@ int32_t OutputStep(ZHandle& h) {
 
 }  // namespace
 
-int32_t DeflateOpen(ZHandle*& handle, ZCallback callback, int32_t level, int32_t flags) {
-  handle = new ZHandle;  // fields zeroed; the buffer is written before it is read
+int32_t DeflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t level, int32_t flags) {
+  handle.reset(new ZHandle);  // not zeroed: the buffer is written before it is read
   handle->callback = std::move(callback);
   const int windowBits = (flags & kZRawDeflate) ? -MAX_WBITS : MAX_WBITS;
   const int32_t result =
       deflateInit2(&handle->stream, level, Z_DEFLATED, windowBits, 8, flags & ~kZRawDeflate);
   if (result != Z_OK) {
     // Nothing to end: zlib has released what it took.
-    delete handle;
-    handle = nullptr;
+    handle.reset();
     return result;
   }
+  handle->end = deflateEnd;
+  handle->windowBits = windowBits;
   handle->stream.next_out = handle->buffer;
   handle->stream.avail_out = kZBufferSize;
   return Z_OK;
@@ -51,8 +52,8 @@ int32_t DeflateWrite(ZHandle* handle, const void* data, uint32_t n) {
   return r;
 }
 
-int32_t DeflateClose(ZHandle*& handle) {
-  if (handle == nullptr) return Z_STREAM_ERROR;
+int32_t DeflateClose(ZHandlePtr& handle) {
+  if (!handle || handle->end != deflateEnd) return Z_STREAM_ERROR;
   ZHandle& h = *handle;
   h.stream.next_in = nullptr;
   h.stream.avail_in = 0;
@@ -65,8 +66,8 @@ int32_t DeflateClose(ZHandle*& handle) {
   const int32_t b = deflateReset(&h.stream);
   const int32_t finish = a != Z_OK ? a : b;
   const int32_t e = deflateEnd(&h.stream);
-  delete handle;
-  handle = nullptr;
+  h.end = nullptr;
+  handle.reset();
   return finish != Z_OK ? finish : e;
 }
 

@@ -4,19 +4,35 @@
 
 namespace qv {
 
-int32_t InflateOpen(ZHandle*& handle, ZCallback callback, int32_t flags) {
-  handle = new ZHandle;  // fields zeroed; the buffer is written before it is read
-  handle->stream.msg = nullptr;
-  handle->callback = std::move(callback);
-  handle->stream.next_in = handle->buffer;
-  handle->stream.avail_in = 0;
+ZHandleState zHandleState;
+
+void ResetZHandleState() { zHandleState = ZHandleState{}; }
+
+int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags) {
   const int windowBits = (flags & kZRawInflate) ? -MAX_WBITS : MAX_WBITS;
-  const int32_t result = inflateInit2(&handle->stream, windowBits);
-  if (result != Z_OK) {
-    delete handle;
-    handle = nullptr;
+  handle = std::move(zHandleState.spareInflate);
+  int32_t result = Z_OK;
+  if (handle) {
+    result = handle->windowBits == windowBits ? inflateReset(&handle->stream)
+                                              : inflateReset2(&handle->stream, windowBits);
+  } else {
+    handle.reset(new ZHandle);  // not zeroed: the buffer is written before it is read
+    result = inflateInit2(&handle->stream, windowBits);
+    if (result == Z_OK) handle->end = inflateEnd;
   }
-  return result;
+  if (result != Z_OK) {
+    handle.reset();
+    return result;
+  }
+  ZHandle& h = *handle;
+  h.windowBits = windowBits;
+  h.count = 0;
+  h.callbackResult = 0;
+  h.callback = std::move(callback);
+  h.stream.msg = nullptr;
+  h.stream.next_in = h.buffer;
+  h.stream.avail_in = 0;
+  return Z_OK;
 }
 
 int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& got) {
@@ -51,12 +67,12 @@ int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& go
   return r;
 }
 
-int32_t InflateClose(ZHandle*& handle) {
-  if (handle == nullptr) return Z_STREAM_ERROR;
-  const int32_t result = inflateEnd(&handle->stream);
-  delete handle;
-  handle = nullptr;
-  return result;
+int32_t InflateClose(ZHandlePtr& handle) {
+  if (!handle || handle->end != inflateEnd) return Z_STREAM_ERROR;
+  // The callback may hold references to what its owner is about to free.
+  handle->callback = nullptr;
+  zHandleState.spareInflate = std::move(handle);
+  return Z_OK;
 }
 
 }  // namespace qv

@@ -28,8 +28,7 @@ bool Fail(LzwExpander& lzw, const char* message) {
   return false;
 }
 
-void ResetTable(LzwExpander& lzw) {
-  if (lzw.io.debugLine) lzw.io.debugLine("Clear table");
+void FillTable(LzwExpander& lzw) {
   LzwWorkAreas& a = *lzw.areas;
   for (int32_t c = 0; c < 256; ++c) {
     a.second[c] = kSingleByte;
@@ -41,15 +40,34 @@ void ResetTable(LzwExpander& lzw) {
   lzw.nextCode = kLzwEndCode;
   lzw.width = 9;
   lzw.mask = 511;
+  lzw.tableFilled = true;
 }
 
-void FlushOutput(LzwExpander& lzw) {
-  if (lzw.outputCount == 0) return;
-  const uint32_t n = lzw.outputCount;
-  lzw.outputCount = 0;
-  lzw.io.writeOutput(lzw.output, n);
-  lzw.totalWritten += n;
+void ResetTable(LzwExpander& lzw) {
+  if (lzw.io.debugLine) lzw.io.debugLine("Clear table");
+  FillTable(lzw);
 }
+
+// Hands every full piece on while bytes follow it; all: the rest as well.
+void SendOutput(LzwExpander& lzw, bool all) {
+  while (lzw.outputCount - lzw.outputSent > kLzwBlockSize ||
+         (all && lzw.outputCount > lzw.outputSent)) {
+    const uint32_t n = std::min(lzw.outputCount - lzw.outputSent, kLzwBlockSize);
+    lzw.io.writeOutput(lzw.output + lzw.outputSent, n);
+    lzw.outputSent += n;
+    lzw.totalWritten += n;
+  }
+  if (lzw.outputCount > kLzwHistory) {
+    // The latest bytes move to the front; all unsent ones are among them.
+    const uint32_t shift = lzw.outputCount - kLzwHistoryKept;
+    std::memmove(lzw.output, lzw.output + shift, kLzwHistoryKept);
+    lzw.outputCount -= shift;
+    lzw.outputSent -= shift;
+    lzw.outputBase += shift;
+  }
+}
+
+void FlushOutput(LzwExpander& lzw) { SendOutput(lzw, true); }
 
 // The next piece of input; false when the data has run out.
 bool FetchPiece(LzwExpander& lzw) {
@@ -72,6 +90,8 @@ bool ExpandCodes(LzwExpander& lzw) {
   const int32_t* const byteOf = lzw.areas->third.data();
   int32_t* const prefixTable = lzw.areas->second.data();
   int32_t* const byteTable = lzw.areas->third.data();
+  uint32_t* const stringAt = lzw.stringAt;
+  uint16_t* const stringLength = lzw.stringLength;
   // The first work area is the stack on which a string is gathered, last
   // byte first, ending at stackEnd.
   uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(lzw.areas->first.data()) + kStackDepth;
@@ -83,12 +103,17 @@ bool ExpandCodes(LzwExpander& lzw) {
   uint32_t index = lzw.inputIndex;   // next unused byte of input
   uint32_t fill = lzw.inputFill;     // bytes in input
   uint32_t outCount = lzw.outputCount;
+  uint32_t outSent = lzw.outputSent;
+  uint32_t outBase = lzw.outputBase;
   int32_t width = lzw.width;
   int32_t mask = lzw.mask;
   int32_t next = lzw.nextCode;       // last code assigned
   int32_t prev = lzw.previousCode;   // 4095 before the first code
   int32_t widenAt = mask - lzw.widthOffset;  // the width grows when next passes it
   bool more = lzw.more;
+  // The previous code's string: where it was written and its length.
+  uint32_t lastAt = 0;
+  uint32_t lastLength = 0;
 
   auto save = [&] {
     lzw.bitBuffer = bits;
@@ -96,6 +121,8 @@ bool ExpandCodes(LzwExpander& lzw) {
     lzw.inputIndex = index;
     lzw.inputFill = fill;
     lzw.outputCount = outCount;
+    lzw.outputSent = outSent;
+    lzw.outputBase = outBase;
     lzw.width = width;
     lzw.mask = mask;
     lzw.nextCode = next;
@@ -108,6 +135,8 @@ bool ExpandCodes(LzwExpander& lzw) {
     index = lzw.inputIndex;
     fill = lzw.inputFill;
     outCount = lzw.outputCount;
+    outSent = lzw.outputSent;
+    outBase = lzw.outputBase;
     width = lzw.width;
     mask = lzw.mask;
     widenAt = mask - lzw.widthOffset;
@@ -151,23 +180,40 @@ bool ExpandCodes(LzwExpander& lzw) {
     return true;
   };
 
-  auto flush = [&] {
-    save();
-    FlushOutput(lzw);
-    load();
+  // A full piece goes out as soon as a byte follows it, as it always has.
+  auto send = [&]() QV_INLINE {
+    if (outCount - outSent > kLzwBlockSize) {
+      save();
+      SendOutput(lzw, false);
+      load();
+    }
   };
 
-  auto putByte = [&](uint8_t byte) QV_INLINE {
-    if (outCount == kLzwBlockSize) flush();
-    output[outCount++] = byte;
+  // n bytes from output + from, below outCount, to its end. Short strings,
+  // the most of them, go as two fixed moves, both read before either is
+  // written: bytes past the string's end are read from the history's slack
+  // and written where the next string will overwrite them.
+  auto copyString = [&](uint32_t from, uint32_t n) QV_INLINE {
+    uint8_t* const to = output + outCount;
+    const uint8_t* const source = output + from;
+    if (n <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, source, 8);
+      std::memcpy(&b, source + 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + 8, &b, 8);
+    } else {
+      std::memcpy(to, source, n);
+    }
+    outCount += n;
   };
 
-  // Writes the string of code and returns its first byte, or -1 when code
-  // has no string. Prefixes are always smaller than their codes (assign
-  // sees to it), so a chain has at most 4095 links and the stack cannot
-  // overflow; a chain that meets a code without a string leaves the loop
-  // as a huge unsigned value and is refused.
-  auto putString = [&](int32_t code) QV_INLINE -> int32_t {
+  // Writes the string of code, gathered through the table, and returns its
+  // first byte, or -1 when code has no string. Prefixes are always smaller
+  // than their codes (assign sees to it), so a chain has at most 4095 links
+  // and the stack cannot overflow; a chain that meets a code without a
+  // string leaves the loop as a huge unsigned value and is refused.
+  auto gatherString = [&](int32_t code) -> int32_t {
     uint8_t* top = stackEnd;
     uint32_t c = static_cast<uint32_t>(code);
     while (c <= static_cast<uint32_t>(kHighestCode)) {
@@ -175,26 +221,26 @@ bool ExpandCodes(LzwExpander& lzw) {
       c = static_cast<uint32_t>(prefixOf[c]);
     }
     if (c != static_cast<uint32_t>(kSingleByte)) return -1;
-    const int32_t first = *top;
-    uint32_t n = static_cast<uint32_t>(stackEnd - top);
-    if (n <= 16 && kLzwBlockSize - outCount >= 16) {
-      // Short strings, the most of them, as two fixed moves: the bytes read
-      // past the string's end lie in the same work area, and those written
-      // past it are overwritten by the next string.
-      std::memcpy(output + outCount, top, 8);
-      std::memcpy(output + outCount + 8, top + 8, 8);
-      outCount += n;
+    const uint32_t n = static_cast<uint32_t>(stackEnd - top);
+    std::memcpy(output + outCount, top, n);
+    outCount += n;
+    return *top;
+  };
+
+  // Writes the string of an assigned code and returns its first byte, or -1.
+  auto putString = [&](int32_t code) QV_INLINE -> int32_t {
+    if (code < 256) {
+      output[outCount++] = static_cast<uint8_t>(code);
+      return code;
+    }
+    // Within the history: copied from where it was written.
+    const uint32_t from = stringAt[code] - outBase;
+    if (from < outCount) {
+      const int32_t first = output[from];
+      copyString(from, stringLength[code]);
       return first;
     }
-    while (n > 0) {
-      if (outCount == kLzwBlockSize) flush();
-      const uint32_t m = std::min(n, kLzwBlockSize - outCount);
-      std::memcpy(output + outCount, top, m);
-      outCount += m;
-      top += m;
-      n -= m;
-    }
-    return first;
+    return gatherString(code);
   };
 
   // Counts the code about to be assigned; the width grows when it no
@@ -209,31 +255,48 @@ bool ExpandCodes(LzwExpander& lzw) {
     return true;
   };
 
+  // The new code: the previous string and the first byte of the current.
+  auto assign = [&](int32_t first) QV_INLINE {
+    prefixTable[next] = prev;
+    byteTable[next] = first;
+    stringAt[next] = lastAt;
+    stringLength[next] = static_cast<uint16_t>(lastLength + 1);
+  };
+
   while (more) {
     int32_t code;
     if (!readCode(code)) break;
     const int32_t prefix = prefixOf[code];  // code <= mask <= 4095
     if (prefix >= 0) {
+      const uint32_t at = outBase + outCount;
       const int32_t first = putString(code);
       if (first < 0 || prev > kHighestCode) return fail(kIllegalCode);
       if (!countCode()) return fail(kTooLargeCode);
-      // Keeps every chain strictly falling (see putString).
+      // Keeps every chain strictly falling (see gatherString).
       if (prev >= next) return fail(kIllegalCode);
-      prefixTable[next] = prev;
-      byteTable[next] = first;
+      assign(first);
+      lastLength = outBase + outCount - at;
+      lastAt = at;
+      send();
     } else if (prefix == kUnassigned) {
-      // The string that repeats itself: the previous string and its own first byte.
-      const int32_t first = putString(prev);
-      if (first < 0) return fail(kIllegalCode);
-      putByte(static_cast<uint8_t>(first));
+      // The string that repeats itself: the previous string, just written,
+      // and its own first byte.
+      if (prev > kHighestCode) return fail(kIllegalCode);
+      const uint32_t at = outBase + outCount;
+      const uint32_t from = lastAt - outBase;
+      const int32_t first = output[from];
+      copyString(from, lastLength);
+      output[outCount++] = static_cast<uint8_t>(first);
       if (code > next + 1) {
         ++next;
         return fail(kIllegalCode);
       }
       if (!countCode()) return fail(kTooLargeCode);
       if (prev >= next) return fail(kIllegalCode);
-      prefixTable[next] = prev;
-      byteTable[next] = first;
+      assign(first);
+      lastLength = lastLength + 1;
+      lastAt = at;
+      send();
     } else if (code == kLzwClearCode) {
       save();
       ResetTable(lzw);
@@ -243,7 +306,10 @@ bool ExpandCodes(LzwExpander& lzw) {
         more = false;
       } else {
         if (code > 255) return fail(kIllegalCode);
-        putByte(static_cast<uint8_t>(code));
+        lastAt = outBase + outCount;
+        lastLength = 1;
+        output[outCount++] = static_cast<uint8_t>(code);
+        send();
       }
     } else {
       more = false;
@@ -257,13 +323,20 @@ bool ExpandCodes(LzwExpander& lzw) {
 }  // namespace
 
 void StartEntryData(LzwExpander& lzw) {
-  ResetTable(lzw);
+  if (lzw.io.debugLine) lzw.io.debugLine("Clear table");
+  // Filled by LzwExpand: most entries are not LZW and need no table.
+  lzw.tableFilled = false;
+  lzw.nextCode = kLzwEndCode;
+  lzw.width = 9;
+  lzw.mask = 511;
   lzw.previousCode = kNoCode;
   lzw.bitBuffer = 0;
   lzw.bitsLeft = 0;
   lzw.inputIndex = 0;
   lzw.inputFill = 0;
   lzw.outputCount = 0;
+  lzw.outputSent = 0;
+  lzw.outputBase = 0;
   lzw.totalWritten = 0;
   lzw.unexpectedEnd = false;
   lzw.more = false;
@@ -275,6 +348,7 @@ LzwExpandResult LzwExpand(LzwExpander& lzw) {
   lzw.more = true;
   lzw.totalWritten = 0;
   lzw.previousCode = kNoCode;
+  if (!lzw.tableFilled) FillTable(lzw);
   FetchPiece(lzw);
   if (!ExpandCodes(lzw)) {
     FlushOutput(lzw);

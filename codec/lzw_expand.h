@@ -12,6 +12,12 @@
 namespace qv {
 
 inline constexpr uint32_t kLzwBlockSize = 8192;
+// Expanded bytes kept, so that a code's string is copied from where it was
+// last written; one older than that is gathered from the table.
+inline constexpr uint32_t kLzwHistory = 1u << 18;
+inline constexpr uint32_t kLzwHistoryKept = 1u << 16;  // after a slide
+// Beyond the history: a pending piece, a string and the overrun of a copy.
+inline constexpr uint32_t kLzwHistorySlack = kLzwBlockSize + 4096 + 32;
 
 struct LzwExpandIo {
   // Puts the next piece of the entry's data (at most want bytes) at
@@ -50,13 +56,18 @@ struct LzwExpander {
   int32_t bitsLeft = 0;
   uint32_t inputIndex = 0;    // next unused byte of input
   uint32_t inputFill = 0;     // bytes in input
-  uint32_t outputCount = 0;   // bytes waiting in output
+  uint32_t outputCount = 0;   // bytes in output
+  uint32_t outputSent = 0;    // of them, handed to writeOutput
+  uint32_t outputBase = 0;    // stream position of output[0] (modulo 2^32)
   uint32_t totalWritten = 0;  // bytes handed to writeOutput
   bool unexpectedEnd = false;
   bool more = false;
+  bool tableFilled = false;   // the table was reset for this entry
   std::string failure;        // "Too large a code", "Illegal code", "Wrongly formatted data"
   uint8_t input[kLzwBlockSize];
-  uint8_t output[kLzwBlockSize];
+  uint8_t output[kLzwHistory + kLzwHistorySlack];
+  uint32_t stringAt[4096];       // stream position of each code's string
+  uint16_t stringLength[4096];
 };
 
 // widthOffset for an entry's method.

@@ -2,12 +2,18 @@
 // 32768-byte buffer per handle: deflate hands each filled buffer to the
 // callback, inflate asks the callback to refill it. Results are zlib's
 // codes (0 ok, 1 stream end, negative errors) or kZCallbackFailed.
+//
+// A handle is owned by a ZHandlePtr: freeing it ends its stream, so a
+// failure that leaves a stream open needs no guard. An inflate handle that
+// is closed is kept (one, in zHandleState) and reset by the next
+// InflateOpen, as zlib's state and window cost more to make than to clear.
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qv {
@@ -30,7 +36,24 @@ struct ZHandle {
   ZCallback callback;
   int32_t callbackResult = 0;
   z_stream stream{};
+  int (*end)(z_streamp) = nullptr;  // frees the zlib state stream holds
+  int windowBits = 0;               // the state's, for its reuse
+  ZHandle() = default;
+  ZHandle(const ZHandle&) = delete;
+  ZHandle& operator=(const ZHandle&) = delete;
+  ~ZHandle() {
+    if (end != nullptr) end(&stream);
+  }
 };
+
+using ZHandlePtr = std::unique_ptr<ZHandle>;
+
+// The closed inflate handle kept for the next InflateOpen.
+struct ZHandleState {
+  ZHandlePtr spareInflate;
+};
+extern ZHandleState zHandleState;
+void ResetZHandleState();
 
 // The stream's last error message; empty when there is none.
 inline std::string ZMessage(const ZHandle& handle) {
@@ -39,18 +62,20 @@ inline std::string ZMessage(const ZHandle& handle) {
 
 // level -1 is zlib's default; flags: kZRawDeflate plus the zlib strategy.
 // On failure no handle is left open.
-int32_t DeflateOpen(ZHandle*& handle, ZCallback callback, int32_t level, int32_t flags);
+int32_t DeflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t level, int32_t flags);
 // The callback sees only full buffers during writes.
 int32_t DeflateWrite(ZHandle* handle, const void* data, uint32_t n);
-// Finishes the stream, hands over the last partial buffer, frees the handle
-// and clears the reference.
-int32_t DeflateClose(ZHandle*& handle);
+// Finishes the stream, hands over the last partial buffer and frees the
+// handle.
+int32_t DeflateClose(ZHandlePtr& handle);
 
 // flags: kZRawInflate for raw deflate data, 0 for a zlib-wrapped stream.
-int32_t InflateOpen(ZHandle*& handle, ZCallback callback, int32_t flags);
+// On failure no handle is left open.
+int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags);
 // Inflates up to n bytes into destination (n 0: finish), got = bytes made.
 // Read until got is 0 or the result is not 0; 1 is the proper end.
 int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& got);
-int32_t InflateClose(ZHandle*& handle);
+// Takes the handle; its state is kept for the next InflateOpen.
+int32_t InflateClose(ZHandlePtr& handle);
 
 }  // namespace qv

@@ -105,6 +105,10 @@ bool FsGetTimes(FsHandle handle, int64_t& creationTime, int64_t& lastAccessTime,
   return Done(PlatformGetFileTimes(handle, creationTime, lastAccessTime, lastWriteTime));
 }
 
+bool FsSetHandleAttributes(FsHandle handle, uint16_t attributes) {
+  return Done(PlatformSetFileAttributes(handle, attributes));
+}
+
 bool FsSetWriteTime(FsHandle handle, int64_t fileTime) {
   int32_t code = PlatformSetFileWriteTime(handle, fileTime);
   if (code != 0) FsLastError = code;

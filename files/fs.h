@@ -55,6 +55,8 @@ bool FsSeekEnd(FsHandle handle);
 bool FsTruncate(FsHandle handle);
 int64_t FsSize(FsHandle handle);  // -1 on failure
 bool FsSetWriteTime(FsHandle handle, int64_t fileTime);
+// As FsSetAttributes, through the open handle.
+bool FsSetHandleAttributes(FsHandle handle, uint16_t attributes);
 bool FsGetTimes(FsHandle handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime);
 
 bool FsErase(const std::string& directory, const std::string& name);

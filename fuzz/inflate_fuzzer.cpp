@@ -54,20 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 2) {
     original = stream;
     stream.clear();
-    qv::ZHandle* h = nullptr;
+    qv::ZHandlePtr h;
     CHECK(qv::DeflateOpen(h, [&](qv::ZHandle& handle) {
             stream.insert(stream.end(), handle.buffer, handle.buffer + handle.count);
             return 0;
           }, -1, raw ? qv::kZRawDeflate : 0) == Z_OK);
     for (size_t i = 0; i < original.size(); i += piece) {
       const uint32_t n = static_cast<uint32_t>(std::min(piece, original.size() - i));
-      CHECK(qv::DeflateWrite(h, original.data() + i, n) == Z_OK);
+      CHECK(qv::DeflateWrite(h.get(), original.data() + i, n) == Z_OK);
     }
-    CHECK(qv::DeflateClose(h) == Z_OK && h == nullptr);
+    CHECK(qv::DeflateClose(h) == Z_OK && !h);
   }
 
   size_t pos = 0;
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   CHECK(qv::InflateOpen(h, [&](qv::ZHandle& handle) {
           const size_t n = std::min({stream.size() - pos, piece, static_cast<size_t>(handle.count)});
           std::copy_n(stream.begin() + pos, n, handle.buffer);
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t result;
   uint32_t got;
   do {
-    result = qv::InflateRead(h, chunk.data(), readSize, got);
+    result = qv::InflateRead(h.get(), chunk.data(), readSize, got);
     CHECK(got <= readSize);
     output.insert(output.end(), chunk.begin(), chunk.begin() + got);
   } while (got > 0 && result == Z_OK && output.size() < kOutputCap);
-  CHECK(qv::InflateClose(h) == Z_OK && h == nullptr);
+  CHECK(qv::InflateClose(h) == Z_OK && !h);
 
   std::vector<uint8_t> expected;
   const int reference = Reference(stream, raw, expected);

@@ -61,18 +61,9 @@ void ExpandLzw(LzwExpander& lzw) {
   if (LzwExpand(lzw) == LzwExpandResult::Failed) throw EInvalidRFF(lzw.failure, ReadPosition(), QV_HERE);
 }
 
-// Frees an inflate handle that an error leaves open.
-struct InflateGuard {
-  ZHandle*& handle;
-  ~InflateGuard() {
-    if (handle) InflateClose(handle);
-  }
-};
-
 void Inflate() {
   UnpackRun& u = unpackRun;
-  ZHandle* z = nullptr;
-  InflateGuard guard{z};
+  ZHandlePtr z;
   int32_t status = InflateOpen(
       z,
       [](ZHandle& handle) {
@@ -83,7 +74,7 @@ void Inflate() {
   if (status == 0) {
     uint32_t got = 0;
     do {
-      status = InflateRead(z, u.inflated.data(), kDataBlockSize, got);
+      status = InflateRead(z.get(), u.inflated.data(), kDataBlockSize, got);
       if (got > 0) WriteOutput(u.inflated.data(), got);
     } while (got > 0 && status == 0);
     if (status == 1) {

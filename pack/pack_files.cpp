@@ -128,21 +128,9 @@ void PackStoredData() {
   while (packRun.outputOk && ReadBlock() > 0) WriteDataBlock(packRun.inputBlock.data(), packRun.inputCount);
 }
 
-// Frees a deflate stream that a read error or a full disk left open; the
-// program is ending, so nothing more is written.
-struct AbandonedStream {
-  ZHandle*& stream;
-  ~AbandonedStream() {
-    if (stream == nullptr) return;
-    deflateEnd(&stream->stream);
-    delete stream;
-    stream = nullptr;
-  }
-};
-
 void PackDeflatedData(const std::string& fullName) {
-  ZHandle* stream = nullptr;
-  AbandonedStream guard{stream};
+  // Freed with what a read error or a full disk leaves open.
+  ZHandlePtr stream;
   int32_t status = DeflateOpen(
       stream,
       [](ZHandle& handle) {
@@ -152,7 +140,7 @@ void PackDeflatedData(const std::string& fullName) {
       Z_DEFAULT_COMPRESSION, 0);
   if (status == 0) {
     while (ReadBlock() > 0) {
-      status = DeflateWrite(stream, packRun.inputBlock.data(), packRun.inputCount);
+      status = DeflateWrite(stream.get(), packRun.inputBlock.data(), packRun.inputCount);
       if (status != 0) break;
     }
     if (status == 0) {

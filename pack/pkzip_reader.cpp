@@ -186,7 +186,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   int64_t produced = 0;
   while (result == 0) {
     uint32_t got = 0;
-    result = InflateRead(info.inflater, walk.scratch.get(), kTransferSize, got);
+    result = InflateRead(info.inflater.get(), walk.scratch.get(), kTransferSize, got);
     produced += got;
     if (got == 0 && result == 0) result = Z_BUF_ERROR;
   }
@@ -590,8 +590,8 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   int32_t result = 0;
   while (produced < count) {
     uint32_t got = 0;
-    result = InflateRead(info->inflater, out + produced, static_cast<uint32_t>(std::min(count - produced, kMaxPiece)),
-                         got);
+    result = InflateRead(info->inflater.get(), out + produced,
+                         static_cast<uint32_t>(std::min(count - produced, kMaxPiece)), got);
     produced += static_cast<int32_t>(got);
     if (got == 0 || result != 0) break;
   }

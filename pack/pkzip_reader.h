@@ -20,10 +20,11 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/zhandle.h"
+
 namespace qv {
 
 struct FileEntry;
-struct ZHandle;
 class BufferedStream;
 
 // Flags of a member's FileEntry (besides the selected bit a new entry has).
@@ -47,7 +48,7 @@ struct PkzipEntryInfo {
   int32_t descriptorSize = 0;      // bytes of the data descriptor after the data
   bool sizesKnown = true;          // false until a data descriptor member's sizes are found
   bool zip64 = false;              // the header has a zip64 extra block (64-bit descriptor sizes)
-  ZHandle* inflater = nullptr;     // while a deflated member is being read
+  ZHandlePtr inflater;             // while a deflated member is being read
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.

@@ -38,6 +38,7 @@ void ResetUnpackRun() {
   u.wild = false;
   u.firstEntryPosition = 0;
   u.outputName.clear();
+  u.listingLine.clear();
   u.packFullFor.clear();
   u.packFull.clear();
   u.skipEntry = 0;

@@ -43,6 +43,7 @@ struct UnpackRun {
   bool wild = false;                // the first spec was a wildcard spec
   int64_t firstEntryPosition = 0;   // read position of the first entry
   std::string outputName;           // of the current entry
+  std::string listingLine;          // of the current entry, until it is written
   std::string packFullFor;          // the pack name packFull was made from
   std::string packFull;             // its full name, made once per name
   int32_t skipEntry = 0;            // 0: the output file is open for its data

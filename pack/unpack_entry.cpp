@@ -8,6 +8,7 @@
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
 #include "platform/ascii_text.h"
+#include "platform/error_codes.h"
 #include "shell/console.h"
 #include "shell/log_file.h"
 #include "shell/run_state.h"
@@ -28,9 +29,19 @@ bool NamesPackFile(const std::string& name) {
   return SameIgnoringCase(PathFull(name), u.packFull);
 }
 
+// The entry's listing line goes out with the line after it in one write,
+// or alone before anything else is written or asked.
+void SendListingLine() {
+  UnpackRun& u = unpackRun;
+  if (u.listingLine.empty()) return;
+  LogWriteLine(u.listingLine);
+  u.listingLine.clear();
+}
+
 // Asks about an existing file under NEW; true when it may be written.
 bool MayOverwrite(const std::string& name) {
   if (!Run.queryOverwrite || !FsExists(name)) return true;
+  SendListingLine();
   return AskYesNo("File " + name + " exists. OK to overwrite?");
 }
 
@@ -41,27 +52,40 @@ int32_t OpenOutput() {
   const VolumeInput& in = volumeInput;
   if (u.listing) return 1;
   if (in.segment != 1) {
+    SendListingLine();
     WriteMessage("*** " + Run.packFileName + " contains ZIP file segment " + std::to_string(in.segment) +
                  " of file " + in.keyName);
     return 1;
   }
   if (!IsPlainKey(in.keyName)) {
+    SendListingLine();
     LogWriteLine("*** " + in.keyName + " is not a file name - skipped");
     return 1;
   }
   u.outputName = OutputNameFor(in.keyName, in.header.path, u.outputSpec);
   if (NamesPackFile(u.outputName)) {
+    SendListingLine();
     u.outputName = ConsoleAskName("file has same name as ZIP file - give another name: ");
   }
   if (!MayOverwrite(u.outputName)) {
+    SendListingLine();
     LogWriteLine("skipping " + u.outputName);
     return 1;
   }
-  if (Run.makeFolders) {
+  // The folder is made when the open finds it missing: one that is there
+  // costs nothing.
+  bool opened = FsOpenBinary(u.output, u.outputName, FsMode::Write);
+  if (!opened && Run.makeFolders && FsLastError == kErrorPathNotFound) {
     const std::string folder = PathDirOf(u.outputName);
-    if (!folder.empty()) FsMakePath(folder);
+    if (!folder.empty()) {
+      FsMakePath(folder);
+      opened = FsOpenBinary(u.output, u.outputName, FsMode::Write);
+    }
   }
-  if (!FsOpenBinary(u.output, u.outputName, FsMode::Write)) LogWriteLine(ErrorText(FsLastError, u.outputName));
+  if (!opened) {
+    SendListingLine();
+    LogWriteLine(ErrorText(FsLastError, u.outputName));
+  }
   return FsLastError;
 }
 
@@ -76,8 +100,9 @@ void FinishOutput() {
   }
   if (Run.debugMode) ConsoleWriteLine(header.path + " " + FormatFileTime(header.fileTime));
   FsSetWriteTime(u.output.handle, header.fileTime);
+  // Through the open file: no second walk of its path.
+  FsSetHandleAttributes(u.output.handle, static_cast<uint16_t>(header.attributes & 0xFFFF));
   ByteClose(u.output);
-  FsSetAttributes("", u.outputName, static_cast<uint16_t>(header.attributes & 0xFFFF));
 }
 
 }  // namespace
@@ -103,11 +128,15 @@ void UnpackFileEntry() {
   ++u.filesFound;
   std::string prefix;
   if (u.listing) prefix = in.segment == 1 ? "  " : std::to_string(in.segment) + " ";
-  LogWriteLine(prefix + ListingLine(in.header.size, in.header.fileTime, in.header.path));
+  u.listingLine = prefix + ListingLine(in.header.size, in.header.fileTime, in.header.path);
   u.bytesWritten = 0;
   u.skipEntry = OpenOutput();
-  if (u.skipEntry == 0) {
-    LogWriteLine("Creating file " + u.outputName);
+  if (u.skipEntry != 0) {
+    SendListingLine();
+  } else {
+    const std::string creating = "Creating file " + u.outputName;
+    LogWriteLine(u.listingLine.empty() ? creating : u.listingLine + "\n" + creating);
+    u.listingLine.clear();
     ExpandEntryData();
     FinishOutput();
   }

@@ -122,6 +122,11 @@ int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes) {
   return code;
 }
 
+unsigned PlatformModeForAttributes(unsigned mode, uint32_t attributes) {
+  mode &= 07777;
+  return (attributes & kReadOnly) ? (mode & ~0222u) : (mode | S_IWUSR);
+}
+
 int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes) {
   HostPath host;
   int32_t code = PlatformResolvePath(path, host);
@@ -133,7 +138,7 @@ int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes) {
     if (::stat(host.path.c_str(), &st) != 0) return PlatformErrorCode(errno, host.parentMissing);
   }
   unsigned mode = st.st_mode & 07777;
-  unsigned wanted = (attributes & kReadOnly) ? (mode & ~0222u) : (mode | S_IWUSR);
+  unsigned wanted = PlatformModeForAttributes(mode, attributes);
   if (wanted == mode) return 0;
   if (HostChmod(host.path.c_str(), wanted) != 0) return PlatformErrorCode(errno);
   return 0;

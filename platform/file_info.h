@@ -35,5 +35,7 @@ int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes);
 // Only read-only can be set here: set, every write permission goes; clear,
 // the owner gets write permission back. Other bits are ignored.
 int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes);
+// The permission bits (mode & 07777) that attributes give a file of mode.
+unsigned PlatformModeForAttributes(unsigned mode, uint32_t attributes);
 
 }  // namespace qv

@@ -47,7 +47,10 @@ int RealUtimensat(int dirfd, const char* path, const struct timespec times[2], i
 }
 
 int RealFtruncate(int fd, int64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)); }
-int RealChmod(const char* path, unsigned mode) { return ::chmod(path, static_cast<mode_t>(mode)); }
+int RealChmod(int fd, const char* path, unsigned mode) {
+  if (path == nullptr) return ::fchmod(fd, static_cast<mode_t>(mode));
+  return ::chmod(path, static_cast<mode_t>(mode));
+}
 int RealFlock(int fd, int operation) { return ::flock(fd, operation); }
 int RealFstat(int fd, struct stat* out) { return ::fstat(fd, out); }
 int RealOpenDir(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
@@ -126,7 +129,11 @@ int HostFtruncate(int fd, int64_t length) {
   return Faulted(HostCall::Ftruncate) ? -1 : hostCallState.table.ftruncate(fd, length);
 }
 int HostChmod(const char* path, unsigned mode) {
-  return Faulted(HostCall::Chmod) ? -1 : hostCallState.table.chmod(path, mode);
+  return Faulted(HostCall::Chmod) ? -1 : hostCallState.table.chmod(-1, path, mode);
+}
+
+int HostFchmod(int fd, unsigned mode) {
+  return Faulted(HostCall::Chmod) ? -1 : hostCallState.table.chmod(fd, nullptr, mode);
 }
 int HostFlock(int fd, int operation) {
   return Faulted(HostCall::Flock) ? -1 : hostCallState.table.flock(fd, operation);

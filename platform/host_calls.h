@@ -34,7 +34,8 @@ struct HostCallTable {
   // path null: the file open on dirfd itself.
   int (*utimensat)(int dirfd, const char* path, const struct timespec times[2], int flags);
   int (*ftruncate)(int fd, int64_t length);
-  int (*chmod)(const char* path, unsigned mode);
+  // path null: the file open on fd itself.
+  int (*chmod)(int fd, const char* path, unsigned mode);
   int (*flock)(int fd, int operation);
   int (*fstat)(int fd, struct stat* out);
   // A folder opened for listing: a descriptor the find service reads.
@@ -80,6 +81,7 @@ int HostStatvfs(const char* path, struct statvfs* out);
 int HostUtimensat(int dirfd, const char* path, const struct timespec times[2], int flags);
 int HostFtruncate(int fd, int64_t length);
 int HostChmod(const char* path, unsigned mode);
+int HostFchmod(int fd, unsigned mode);
 int HostFlock(int fd, int operation);
 int HostFstat(int fd, struct stat* out);
 int HostOpenDir(const char* path);

@@ -224,6 +224,16 @@ int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
   return HostUtimensat(static_cast<int>(handle), nullptr, times, 0) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
+int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes) {
+  if (handle < 0) return 6;
+  struct stat st;
+  if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
+  const unsigned mode = st.st_mode & 07777;
+  const unsigned wanted = PlatformModeForAttributes(mode, attributes);
+  if (wanted == mode) return 0;
+  return HostFchmod(static_cast<int>(handle), wanted) == 0 ? 0 : PlatformErrorCode(errno);
+}
+
 int32_t PlatformGetFileTimes(int64_t handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime) {
   creationTime = lastAccessTime = lastWriteTime = 0;
   if (handle < 0) return 6;

@@ -46,6 +46,8 @@ int32_t PlatformFileSize(int64_t handle, int64_t& size);
 int32_t PlatformTruncateFile(int64_t handle);
 // Only the last-write time changes; the access time is left alone.
 int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime);
+// Attributes as PlatformSetAttributes sets them, through the open file.
+int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes);
 // Creation (birth, else last-write), last-access and last-write times.
 int32_t PlatformGetFileTimes(int64_t handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime);
 

@@ -49,7 +49,7 @@ struct Collector {
 
 TEST(DeflateWriteTest, EmptyFileIsOneCallAtCloseWithTheEightByteStream) {
   Collector out;
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
   ASSERT_NE(h, nullptr);
   EXPECT_TRUE(out.counts.empty());
@@ -62,11 +62,11 @@ TEST(DeflateWriteTest, EmptyFileIsOneCallAtCloseWithTheEightByteStream) {
 TEST(DeflateWriteTest, WritesHandOverOnlyFullBuffersAndCloseTheRest) {
   const Bytes data = RandomBytes(200000);
   Collector out;
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
   for (size_t i = 0; i < data.size(); i += 8192) {
     const uint32_t n = static_cast<uint32_t>(std::min<size_t>(8192, data.size() - i));
-    ASSERT_EQ(qv::DeflateWrite(h, data.data() + i, n), Z_OK);
+    ASSERT_EQ(qv::DeflateWrite(h.get(), data.data() + i, n), Z_OK);
   }
   const size_t duringWrites = out.counts.size();
   EXPECT_GE(duringWrites, 5u);
@@ -83,9 +83,9 @@ TEST(DeflateWriteTest, RawFlagLeavesOutHeaderAndTrailer) {
   const Bytes data(50000, 'q');
   Collector zlibbed, raw;
   for (auto [out, flags] : {std::pair{&zlibbed, 0}, std::pair{&raw, qv::kZRawDeflate}}) {
-    qv::ZHandle* h = nullptr;
+    qv::ZHandlePtr h;
     ASSERT_EQ(qv::DeflateOpen(h, out->Callback(), 9, flags), Z_OK);
-    ASSERT_EQ(qv::DeflateWrite(h, data.data(), static_cast<uint32_t>(data.size())), Z_OK);
+    ASSERT_EQ(qv::DeflateWrite(h.get(), data.data(), static_cast<uint32_t>(data.size())), Z_OK);
     ASSERT_EQ(qv::DeflateClose(h), Z_OK);
   }
   EXPECT_EQ(raw.bytes.size() + 6, zlibbed.bytes.size());
@@ -97,9 +97,9 @@ TEST(DeflateWriteTest, CallbackFailureStopsTheWrite) {
   const Bytes data = RandomBytes(40000);
   Collector out;
   out.answer = 5;
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
-  EXPECT_EQ(qv::DeflateWrite(h, data.data(), static_cast<uint32_t>(data.size())), qv::kZCallbackFailed);
+  EXPECT_EQ(qv::DeflateWrite(h.get(), data.data(), static_cast<uint32_t>(data.size())), qv::kZCallbackFailed);
   EXPECT_EQ(h->callbackResult, 5);
   EXPECT_EQ(out.counts.size(), 1u);
   EXPECT_EQ(qv::ZMessage(*h), "");
@@ -111,9 +111,9 @@ TEST(DeflateWriteTest, CallbackFailureStopsTheWrite) {
 TEST(DeflateWriteTest, CallbackFailureAtCloseIsReported) {
   Collector out;
   out.answer = 112;
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
-  ASSERT_EQ(qv::DeflateWrite(h, "abc", 3), Z_OK);
+  ASSERT_EQ(qv::DeflateWrite(h.get(), "abc", 3), Z_OK);
   EXPECT_EQ(qv::DeflateClose(h), qv::kZCallbackFailed);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(out.counts.size(), 1u);
@@ -121,15 +121,15 @@ TEST(DeflateWriteTest, CallbackFailureAtCloseIsReported) {
 
 TEST(DeflateWriteTest, BadParametersAndMissingHandles) {
   Collector out;
-  qv::ZHandle* h = reinterpret_cast<qv::ZHandle*>(&out);
+  qv::ZHandlePtr h;
   EXPECT_EQ(qv::DeflateOpen(h, out.Callback(), 42, 0), Z_STREAM_ERROR);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(qv::DeflateWrite(nullptr, "a", 1), Z_STREAM_ERROR);
   EXPECT_EQ(qv::DeflateClose(h), Z_STREAM_ERROR);
   // An empty write is no error.
   ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
-  EXPECT_EQ(qv::DeflateWrite(h, "a", 1), Z_OK);
-  EXPECT_EQ(qv::DeflateWrite(h, nullptr, 0), Z_OK);
+  EXPECT_EQ(qv::DeflateWrite(h.get(), "a", 1), Z_OK);
+  EXPECT_EQ(qv::DeflateWrite(h.get(), nullptr, 0), Z_OK);
   EXPECT_EQ(qv::DeflateClose(h), Z_OK);
   EXPECT_EQ(ZlibInflate(out.bytes, MAX_WBITS), Bytes{'a'});
 }

@@ -67,18 +67,18 @@ struct Inflated {
 // Reads until nothing comes or the result is not 0, as the unpackers do.
 Inflated ReadAll(Feeder& feeder, int32_t flags, uint32_t readSize = 8192) {
   Inflated r;
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   EXPECT_EQ(qv::InflateOpen(h, feeder.Callback(), flags), Z_OK);
   Bytes chunk(readSize);
   uint32_t got = 0;
   do {
-    r.result = qv::InflateRead(h, chunk.data(), readSize, got);
+    r.result = qv::InflateRead(h.get(), chunk.data(), readSize, got);
     r.output.insert(r.output.end(), chunk.begin(), chunk.begin() + got);
   } while (got > 0 && r.result == Z_OK);
   r.message = qv::ZMessage(*h);
   r.callbackResult = h->callbackResult;
   EXPECT_EQ(qv::InflateClose(h), Z_OK);
-  EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(h);
   return r;
 }
 
@@ -131,12 +131,77 @@ TEST(InflateReadTest, DamagedStreamKeepsTheInflatersMessage) {
   EXPECT_EQ(r.message, "incorrect data check");
 }
 
+// A closed handle's state serves the next open: whatever the stream before
+// it was (raw or not, damaged, cut short, left half read), the next one reads
+// as if on a fresh state.
+TEST(InflateReadTest, KeptStateReadsEveryNextStreamAfresh) {
+  qv::ResetZHandleState();
+  const Bytes a = Text(70000), b = Text(300);
+  Bytes damaged = ZlibDeflate(a, MAX_WBITS);
+  damaged[damaged.size() / 2] ^= 0x55;
+  const Bytes whole = ZlibDeflate(a, MAX_WBITS);
+  struct Step {
+    Bytes stream;
+    int32_t flags;
+    size_t stopAfter;  // reads before the close; 0: to the end
+  };
+  const Step steps[] = {
+      {whole, 0, 0},
+      {ZlibDeflate(b, -MAX_WBITS), qv::kZRawInflate, 0},
+      {damaged, 0, 0},
+      {Bytes(whole.begin(), whole.begin() + whole.size() / 3), 0, 0},
+      {whole, 0, 1},
+      {ZlibDeflate(b, MAX_WBITS), 0, 0},
+      {ZlibDeflate(a, -MAX_WBITS), qv::kZRawInflate, 0},
+      {whole, 0, 0},
+  };
+  const qv::ZHandle* kept = nullptr;
+  for (const Step& step : steps) {
+    Feeder feeder{step.stream};
+    qv::ZHandlePtr h;
+    ASSERT_EQ(qv::InflateOpen(h, feeder.Callback(), step.flags), Z_OK);
+    if (kept != nullptr) {
+      EXPECT_EQ(h.get(), kept);
+    }
+    kept = h.get();
+    Bytes out, chunk(8192);
+    uint32_t got = 0;
+    int32_t result;
+    size_t reads = 0;
+    do {
+      result = qv::InflateRead(h.get(), chunk.data(), 8192, got);
+      out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+    } while (got > 0 && result == Z_OK && ++reads != step.stopAfter);
+    EXPECT_EQ(qv::InflateClose(h), Z_OK);
+    EXPECT_FALSE(h);
+
+    // The same stream on a state of its own.
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, step.flags ? -MAX_WBITS : MAX_WBITS), Z_OK);
+    Bytes expected(a.size() + 1);
+    z.next_in = const_cast<Bytef*>(step.stream.data());
+    z.avail_in = static_cast<uInt>(step.stream.size());
+    z.next_out = expected.data();
+    z.avail_out = static_cast<uInt>(step.stopAfter ? 8192 : expected.size());
+    const int zr = inflate(&z, Z_SYNC_FLUSH);
+    expected.resize(z.total_out);
+    inflateEnd(&z);
+    EXPECT_EQ(out, expected);
+    if (step.stream == damaged) {
+      EXPECT_EQ(result, Z_DATA_ERROR);
+    } else if (step.stopAfter == 0) {
+      EXPECT_EQ(result, zr == Z_STREAM_END ? Z_STREAM_END : Z_BUF_ERROR);
+    }
+  }
+  qv::ResetZHandleState();
+}
+
 TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   ASSERT_EQ(qv::InflateOpen(h, [](qv::ZHandle& handle) { handle.count = 0; return 38; }, 0), Z_OK);
   uint8_t out[16];
   uint32_t got = 99;
-  EXPECT_EQ(qv::InflateRead(h, out, sizeof out, got), qv::kZCallbackFailed);
+  EXPECT_EQ(qv::InflateRead(h.get(), out, sizeof out, got), qv::kZCallbackFailed);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(h->callbackResult, 38);
   EXPECT_EQ(h->stream.total_in, 0u);
@@ -145,17 +210,17 @@ TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
 
 TEST(InflateReadTest, CountBeyondTheBufferIsRefused) {
   for (int32_t count : {-1, static_cast<int32_t>(qv::kZBufferSize) + 1}) {
-    qv::ZHandle* h = nullptr;
+    qv::ZHandlePtr h;
     ASSERT_EQ(qv::InflateOpen(h, [count](qv::ZHandle& handle) { handle.count = count; return 0; }, 0), Z_OK);
     uint8_t out[16];
     uint32_t got = 0;
-    EXPECT_EQ(qv::InflateRead(h, out, sizeof out, got), Z_STREAM_ERROR);
+    EXPECT_EQ(qv::InflateRead(h.get(), out, sizeof out, got), Z_STREAM_ERROR);
     EXPECT_EQ(qv::InflateClose(h), Z_OK);
   }
 }
 
 TEST(InflateReadTest, MissingHandles) {
-  qv::ZHandle* h = nullptr;
+  qv::ZHandlePtr h;
   uint32_t got = 1;
   uint8_t out[4];
   EXPECT_EQ(qv::InflateRead(nullptr, out, 4, got), Z_STREAM_ERROR);

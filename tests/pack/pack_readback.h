@@ -40,7 +40,7 @@ inline std::string ExpandEntryData(int32_t method) {
   }
   qv::StartBlockReader(piece.data(), qv::kDataBlockSize);
   if (method == 3) {
-    qv::ZHandle* stream = nullptr;
+    qv::ZHandlePtr stream;
     int32_t status = qv::InflateOpen(
         stream,
         [](qv::ZHandle& h) {
@@ -51,7 +51,7 @@ inline std::string ExpandEntryData(int32_t method) {
     EXPECT_EQ(status, 0);
     uint32_t got = 0;
     do {
-      status = qv::InflateRead(stream, piece.data(), qv::kDataBlockSize, got);
+      status = qv::InflateRead(stream.get(), piece.data(), qv::kDataBlockSize, got);
       data.append(reinterpret_cast<char*>(piece.data()), got);
     } while (status == 0 && got > 0);
     EXPECT_EQ(status, 1) << "deflate stream did not end properly";
