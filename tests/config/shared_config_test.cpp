@@ -19,6 +19,7 @@
 #include "platform/host_calls.h"
 #include "platform/message_box.h"
 #include "platform/program_path.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -36,10 +37,9 @@ class SharedConfigTest : public ::testing::Test {
     qvtest::MakeDirs(dir_ / "home");
     qvtest::MakeDirs(dir_ / "prog");
     qvtest::MakeDirs(dir_ / "cfg");
-    HostCallsReset();
+    qvtest::ResetBaseLayers();
     ResetSharedConfig();
     SharedConfig.programDir = ProgramPath("prog") + "\\";
-    ResetMessageBoxState();
     BoxState.terminalPath = dir_ / "no-terminal";
     BoxState.seam = [this](const std::string& caption, const std::string& text,
                            BoxButtons) -> std::optional<BoxAnswer> {
@@ -49,8 +49,7 @@ class SharedConfigTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    HostCallsReset();
-    ResetMessageBoxState();
+    qvtest::ResetBaseLayers();
     ResetSharedConfig();
     for (const char* name : kVariables) unsetenv(name);
     if (savedHome_) {

@@ -11,6 +11,7 @@
 
 #include "database/database.h"
 #include "platform/host_calls.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qvtest {
@@ -44,14 +45,8 @@ inline std::string RffMessage(const std::function<void()>& call) {
 
 class DatabaseTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qv::ResetDatabaseState();
-    qv::HostCallsReset();
-  }
-  void TearDown() override {
-    qv::HostCallsReset();
-    qv::ResetDatabaseState();
-  }
+  void SetUp() override { ResetDatabaseLayers(); }
+  void TearDown() override { ResetDatabaseLayers(); }
 
   std::string PathOf(const std::string& name) const { return dir_ / name; }
 

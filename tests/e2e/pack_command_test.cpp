@@ -15,6 +15,7 @@
 #include "platform/file_info.h"
 #include "tests/pack/pack_fixture.h"
 #include "tests/pack/pack_readback.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -26,20 +27,14 @@ const int64_t kFileTime = qv::FileTimeOf(2018, 1, 15, 10, 30, 0);
 class PackCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::ResetRunState();
-    qv::ResetConsole();
-    qv::ResetDatabaseState();
-    qv::ResetVolumeInput();
-    qv::DrivesReset();
+    qvtest::ResetAllLayers();
     qv::DrivesConfigure("");
     // What reading back says ("Reading OUT.QWA") is not this test's output.
     quiet_ = std::tmpfile();
     qv::Console.output = quiet_;
   }
   void TearDown() override {
-    qv::ResetDatabaseState();
-    qv::DrivesReset();
-    qv::ResetConsole();
+    qvtest::ResetAllLayers();
     if (quiet_) std::fclose(quiet_);
   }
 

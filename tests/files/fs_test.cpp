@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "platform/host_calls.h"
 #include "platform/name_case.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -23,16 +24,14 @@ class FsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = sfs::current_path();
-    HostCallsReset();
-    NameCaseReset();
+    qvtest::ResetBaseLayers();
     qvtest::MakeDirs(dir_ / "DATA");
     ASSERT_TRUE(DrivesConfigure("C=" + dir_.path() + ";D=" + dir_.path() + "/DATA"));
     ASSERT_TRUE(FsChangeDir("C:\\"));
   }
   void TearDown() override {
     sfs::current_path(saved_);
-    HostCallsReset();
-    DrivesReset();
+    qvtest::ResetBaseLayers();
   }
   std::string Host(const std::string& relative) { return dir_ / relative; }
 

@@ -79,12 +79,8 @@ class PackFilesTest : public PackFixture {
  protected:
   void SetUp() override {
     PackFixture::SetUp();
-    ResetPackRun();
-    HostCallsReset();
     fault = InputFault{};
-    Clock = ClockState{};
     Clock.timeZone = "UTC0";
-    ResetListingFormat();
     ListingFormat.loaded = true;
     ListingFormat.regional = RegionalSettings{};
     oldDir_ = FsCurrentDir(' ');
@@ -92,12 +88,8 @@ class PackFilesTest : public PackFixture {
   }
 
   void TearDown() override {
-    ResetPackRun();
-    HostCallsReset();
-    CloseLog();
+    qvtest::ResetAllLayers();  // before a fault a case planned can fail the way back
     FsChangeDir(oldDir_);
-    Clock = ClockState{};
-    ResetListingFormat();
     PackFixture::TearDown();
   }
 

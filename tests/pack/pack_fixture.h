@@ -1,5 +1,4 @@
-// A fresh run for each pack test: run state, console, database, volume
-// state and boxes reset; console output captured; boxes answered by a
+// A fresh run for each pack test: every module record reset; console output captured; boxes answered by a
 // test's handler (nobody answers unless one is set); drives mapped as the
 // test says.
 #pragma once
@@ -26,6 +25,7 @@
 #include "shell/console.h"
 #include "shell/error_report.h"
 #include "shell/run_state.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -35,14 +35,7 @@ class PackFixture : public ::testing::Test {
   using BoxHandler = std::function<bool(const std::string& text)>;  // true: answered
 
   void SetUp() override {
-    ResetRunState();
-    ResetConsole();
-    ResetDatabaseState();
-    ResetPackLayout();
-    ResetVolumeOutput();
-    ResetVolumeInput();
-    ResetMessageBoxState();
-    DrivesReset();
+    qvtest::ResetAllLayers();
     DrivesConfigure("");
     BoxState.terminalPath = dir_ / "no-terminal";
     BoxState.seam = [this](const std::string&, const std::string& text, BoxButtons) -> std::optional<BoxAnswer> {
@@ -56,10 +49,7 @@ class PackFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    ResetDatabaseState();
-    ResetMessageBoxState();
-    DrivesReset();
-    ResetConsole();
+    qvtest::ResetAllLayers();
     if (output_) std::fclose(output_);
     if (input_) std::fclose(input_);
     for (FileEntry* file : files_) FreeFileList(file);

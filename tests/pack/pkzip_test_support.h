@@ -18,6 +18,7 @@
 #include "platform/host_calls.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace pkziptest {
@@ -64,10 +65,7 @@ class PkzipFixture : public ::testing::Test {
     qvtest::MakeDirs(work_);
     qvtest::MakeDirs(src_);
     fs::current_path(work_);
-    qv::HostCallsReset();
-    qv::DrivesReset();
-    qv::ResetMessageBoxState();
-    qv::ResetConsole();
+    qvtest::ResetAllLayers();
     qv::BoxState.seam = [this](const std::string& caption, const std::string& text, qv::BoxButtons) {
       boxes.push_back(caption + " | " + text);
       return std::optional<qv::BoxAnswer>(qv::BoxAnswer::Ok);
@@ -80,12 +78,7 @@ class PkzipFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    qv::HostCallsReset();
-    qv::ResetMessageBoxState();
-    qv::ResetConsole();
-    qv::DrivesReset();
-    qv::Clock.timeZone.reset();
-    qv::ResetListingFormat();
+    qvtest::ResetAllLayers();
     std::fclose(consoleFile_);
     fs::current_path(oldCwd_);
   }

@@ -51,15 +51,10 @@ class UnpackFixture : public PackFixture {
 
   void SetUp() override {
     PackFixture::SetUp();
-    HostCallsReset();
-    ResetUnpackRun();
-    ResetPackRun();
-    Reader = LineReader{};
     if (const char* home = std::getenv("QVZIP_HOME")) savedHome_ = home;
     setenv("QVZIP_HOME", Path("home").c_str(), 1);
     unsetenv("QUORVANE");
     qvtest::MakeDirs(Path("home"));
-    ResetSharedConfig();
     oldCwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     Clock.timeZone = "UTC0";
@@ -77,14 +72,7 @@ class UnpackFixture : public PackFixture {
   }
 
   void TearDown() override {
-    ResetUnpackRun();
-    ResetPackRun();
-    CloseLog();
-    HostCallsReset();
-    Clock.timeZone.reset();
-    ResetListingFormat();
     std::filesystem::current_path(oldCwd_);
-    ResetSharedConfig();
     unsetenv("QUORVANE");
     if (savedHome_) {
       setenv("QVZIP_HOME", savedHome_->c_str(), 1);

@@ -8,11 +8,11 @@
 
 #include "files/listing_format.h"
 #include "platform/clock.h"
-#include "platform/drives.h"
 #include "platform/locale.h"
 #include "shell/banner.h"
 #include "shell/console.h"
 #include "shell/run_state.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -35,11 +35,8 @@ int64_t FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, u
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DrivesReset();
-    ResetRunState();
-    ResetConsole();
+    qvtest::ResetShellLayers();
     Locale.seam = LocaleFormats{"en_GB.UTF-8", "%d/%m/%y", "%H:%M:%S"};
-    ResetListingFormat();
     Clock.timeZone = "UTC0";
     Clock.fixedNow = FileTimeOf(2018, 1, 15, 10, 30);
     console_ = std::tmpfile();
@@ -49,14 +46,9 @@ class LogFileTest : public ::testing::Test {
     header_ = std::string(kBanner) + "\n15/01/2018 10:30 current directory " + FsCurrentDir(' ') + "\n";
   }
   void TearDown() override {
-    CloseLog();
-    ResetConsole();
+    qvtest::ResetShellLayers();
     std::fclose(console_);
     std::filesystem::current_path(saved_);
-    Locale.seam.reset();
-    ResetListingFormat();
-    Clock = ClockState();
-    ResetRunState();
   }
 
   std::string ConsoleText() {

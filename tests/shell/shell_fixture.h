@@ -1,4 +1,4 @@
-// A fresh shell for each test: run state, line reader and console reset,
+// A fresh shell for each test: every record of the shell and below reset,
 // console output captured in a temporary file, console input from given
 // bytes, message boxes answered and recorded by the box seam.
 #pragma once
@@ -17,6 +17,7 @@
 #include "shell/console.h"
 #include "shell/line_reader.h"
 #include "shell/run_state.h"
+#include "tests/support/reset_layers.h"
 
 namespace qvtest {
 
@@ -31,8 +32,7 @@ class ShellTest : public ::testing::Test {
   void SetUp() override { Fresh(); }
 
   void TearDown() override {
-    qv::ResetConsole();
-    qv::ResetMessageBoxState();
+    ResetShellLayers();
     CloseFiles();
   }
 
@@ -41,13 +41,9 @@ class ShellTest : public ::testing::Test {
     CloseFiles();
     boxes_.clear();
     answers_.clear();
-    qv::ResetRunState();
-    qv::ResetConsole();
-    qv::ResetMessageBoxState();
+    ResetShellLayers();
     qv::BoxState.terminalPath = "/nonexistent/tty";  // nobody to ask but the seam
     setenv("QVZIP_ANSWERS", "", 1);
-    qv::Reader = qv::LineReader{};
-    qv::Loop = qv::CommandLoopState{};
     out_ = std::tmpfile();
     qv::Console.output = out_;
     SetInput("");

@@ -34,15 +34,14 @@ class StartUpTest : public qvtest::ShellTest {
     setenv("QVZIP_HOME", Home().c_str(), 1);
     for (const char* name : kVariables) unsetenv(name);
     qvtest::MakeDirs(dir_ / "prog");
+    // Start-up and the shared configuration lie above the shell's reset.
     ResetStartUp();
-    DrivesReset();
     ResetSharedConfig();
     SharedConfig.programDir = PlatformProgramPath(dir_ / "prog") + "\\";
   }
 
   void TearDown() override {
     ResetStartUp();
-    DrivesReset();
     ResetSharedConfig();
     for (const char* name : kVariables) unsetenv(name);
     if (savedHome_) {

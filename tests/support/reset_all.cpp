@@ -1,0 +1,28 @@
+#include "tests/support/reset_layers.h"
+
+#include "codec/zhandle.h"
+#include "config/shared_config.h"
+#include "database/database_file.h"
+#include "pack/pack_files.h"
+#include "pack/pack_layout.h"
+#include "pack/unpack.h"
+#include "pack/volume_input.h"
+#include "pack/volume_output.h"
+
+namespace qvtest {
+
+// Records that hold open files close them first: the close writes through
+// the file layer and the host-call table, which are reset last.
+void ResetAllLayers() {
+  qv::ResetUnpackRun();
+  qv::ResetPackRun();
+  qv::ResetDatabaseState();
+  qv::ResetVolumeInput();
+  qv::ResetVolumeOutput();
+  qv::ResetPackLayout();
+  qv::ResetZHandleState();
+  qv::ResetSharedConfig();
+  ResetShellLayers();
+}
+
+}  // namespace qvtest

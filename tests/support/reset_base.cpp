@@ -1,0 +1,25 @@
+#include "tests/support/reset_layers.h"
+
+#include "files/fs.h"
+#include "platform/clock.h"
+#include "platform/drives.h"
+#include "platform/find.h"
+#include "platform/host_calls.h"
+#include "platform/locale.h"
+#include "platform/message_box.h"
+#include "platform/name_case.h"
+
+namespace qvtest {
+
+void ResetBaseLayers() {
+  qv::HostCallsReset();
+  qv::DrivesReset();
+  qv::NameCaseReset();
+  qv::ResetMessageBoxState();
+  qv::Locale = qv::LocaleState{};
+  qv::Clock = qv::ClockState{};
+  qv::findState = qv::FindState{};
+  qv::FsLastError = 0;
+}
+
+}  // namespace qvtest
