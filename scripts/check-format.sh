@@ -3,6 +3,7 @@
 # that differ and fails when there is one. Nothing is rewritten.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup-debian.sh" --format >&2
 cd "$root"
 format="${CLANG_FORMAT:-clang-format}"
 differ=0

@@ -4,6 +4,7 @@
 #   (no argument)  building the programs
 #   --tests        building and running every test, and the locales they use
 #   --docs         linting the manual pages
+#   --format       checking the code's format
 #   --package      building, installing and checking the Debian package
 set -e
 build="cmake g++ make zlib1g-dev"
@@ -15,13 +16,16 @@ case "${1:-}" in
   --docs)
     packages="mandoc groff-base man-db"
     apt_extra="--no-install-recommends" ;;
+  --format)
+    packages="clang-format git"
+    apt_extra="--no-install-recommends" ;;
   # file: CPack looks at each packaged file with it to find the programs
   # whose library dependencies dpkg-shlibdeps works out.
   --package)
     packages="$build dpkg-dev file man-db shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl"
     apt_extra="--no-install-recommends" ;;
   *)
-    echo "usage: $0 [--tests | --docs | --package]" >&2
+    echo "usage: $0 [--tests | --docs | --format | --package]" >&2
     exit 2 ;;
 esac
 missing=""
