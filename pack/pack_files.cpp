@@ -16,6 +16,7 @@
 #include "pack/version_stamp.h"
 #include "pack/volume_names.h"
 #include "pack/volume_output.h"
+#include "pack/zlib_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "shell/console.h"
@@ -138,24 +139,18 @@ void PackDeflatedData(const std::string& fullName) {
         return 0;
       },
       Z_DEFAULT_COMPRESSION, 0);
-  if (status == 0) {
+  if (status == Z_OK) {
     while (ReadBlock() > 0) {
       status = DeflateWrite(stream.get(), packRun.inputBlock.data(), packRun.inputCount);
-      if (status != 0) break;
+      if (status != Z_OK) break;
     }
-    if (status == 0) {
-      DeflateClose(stream);
-    } else {
-      const std::string message = ZMessage(*stream);
-      if (!message.empty()) {
-        ConsoleWriteLine(message);
-      } else if (status == kZCallbackFailed) {
-        ConsoleWriteLine(ErrorText(stream->callbackResult, fullName));
-      }
-      DeflateClose(stream);
+    if (status != Z_OK) {
+      const std::string text = ZFailureText(status, stream.get(), fullName);
+      if (!text.empty()) ConsoleWriteLine(text);
     }
+    DeflateClose(stream);
   }
-  if (status != 0) ConsoleWriteLine("Error " + std::to_string(status) + " on file " + Run.packFileName);
+  if (status != Z_OK) ConsoleWriteLine("Error " + std::to_string(status) + " on file " + Run.packFileName);
   FlushCodecBlock();
 }
 

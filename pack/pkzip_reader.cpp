@@ -16,6 +16,7 @@
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
 #include "pack/pkzip_central.h"
+#include "pack/zlib_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/error_codes.h"
 #include "shell/console.h"
@@ -112,14 +113,6 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
   return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
 }
 
-// What a failed inflate of a member's data means.
-std::string InflateFailureText(int32_t result, const std::string& message) {
-  if (!message.empty()) return "damaged compressed data (" + message + ")";
-  if (result == Z_BUF_ERROR) return "Unexpected end of compressed data";
-  if (result == Z_MEM_ERROR) return "not enough memory to expand it";
-  return "expanding failed with zlib code " + std::to_string(result);
-}
-
 // An inflate handle that reads the member's compressed data from the stream.
 int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
@@ -184,18 +177,17 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   if (!stream.Seek(info.dataOffset) && stream.status != 0) return false;
   int32_t result = OpenInflater(stream, info);
   int64_t produced = 0;
-  while (result == 0) {
+  while (result == Z_OK) {
     uint32_t got = 0;
     result = InflateRead(info.inflater.get(), walk.scratch.get(), kTransferSize, got);
     produced += got;
-    if (got == 0 && result == 0) result = Z_BUF_ERROR;
+    if (got == 0 && result == Z_OK) result = Z_BUF_ERROR;
   }
   if (result != Z_STREAM_END) {
     if (result == kZCallbackFailed) {
       walk.shown = true;  // the stream has shown its read failure
     } else {
-      std::string message = info.inflater != nullptr ? ZMessage(*info.inflater) : std::string();
-      stream.ShowMessage(MemberText(stream, walk.nameRead) + ": " + InflateFailureText(result, message));
+      stream.ShowMessage(ZFailureText(result, info.inflater.get(), stream.name, MemberText(stream, walk.nameRead)));
       walk.shown = true;
     }
     if (info.inflater != nullptr) InflateClose(info.inflater);
@@ -593,7 +585,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
     result = InflateRead(info->inflater.get(), out + produced,
                          static_cast<uint32_t>(std::min(count - produced, kMaxPiece)), got);
     produced += static_cast<int32_t>(got);
-    if (got == 0 || result != 0) break;
+    if (got == 0 || result != Z_OK) break;
   }
   int32_t status = 0;
   if (result == Z_STREAM_END) {
@@ -605,17 +597,13 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
       status = kPkzipEntryEnd;
     }
   } else {
-    status = result == 0 ? info->inflater->callbackResult : result;
-    std::string message = ZMessage(*info->inflater);
-    if (!message.empty()) {
-      stream.ShowMessage(MemberText(stream, std::string(entry->Name())) + ": " + InflateFailureText(status, message));
-      if (status == 0) status = kPkzipBadHeader;
-    } else if (status == kZCallbackFailed) {
-      stream.ShowMessage(ErrorText(info->inflater->callbackResult, stream.name));
-    } else if (status != 0) {
-      stream.ShowMessage(MemberText(stream, std::string(entry->Name())) + ": " + InflateFailureText(status, message));
-    }
-    if (status != 0) InflateClose(info->inflater);
+    status = result == Z_OK ? info->inflater->callbackResult : result;
+    const std::string text =
+        ZFailureText(status, info->inflater.get(), stream.name, MemberText(stream, std::string(entry->Name())));
+    if (!text.empty()) stream.ShowMessage(text);
+    // Only zlib's message speaks with no code: the data is damaged.
+    if (status == Z_OK && !text.empty()) status = kPkzipBadHeader;
+    if (status != Z_OK) InflateClose(info->inflater);
   }
   stream.status = status;
   return produced;
