@@ -124,10 +124,21 @@ int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   return InflateOpen(info.inflater, fill, kZRawInflate);
 }
 
+// Why the walk stopped at a member it could not read. Kept apart from the
+// stream's status (I/O codes) and zlib's results, which share its values.
+enum class WalkEnd : int32_t {
+  None = 0,
+  BadHeader = kPkzipBadHeader,
+  DataDescriptor = kPkzipDataDescriptor,
+};
+
 // The walk over the local headers, in file order, shared by listing and
 // extracting.
 struct Walk {
   explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]) {}
+  // The code the walk leaves in FsLastError: its own end when it has one,
+  // else the stream's status.
+  int32_t Status() const { return end != WalkEnd::None ? static_cast<int32_t>(end) : stream.status; }
   BufferedStream& stream;
   std::unique_ptr<uint8_t[]> scratch;  // transfer buffer, also for reading a member to its end
   PkzipCentralDirectory central;
@@ -135,6 +146,7 @@ struct Walk {
   int32_t read = 0;                    // headers read
   int64_t headerOffset = 0;            // of the header being read
   bool shown = false;                  // why the walk ended has been shown
+  WalkEnd end = WalkEnd::None;
 };
 
 // Bytes of the data descriptor at the end of the member's data, by which of
@@ -191,7 +203,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
       walk.shown = true;
     }
     if (info.inflater != nullptr) InflateClose(info.inflater);
-    if (stream.status == 0) stream.status = kPkzipBadHeader;
+    if (stream.status == 0) walk.end = WalkEnd::BadHeader;
     return false;
   }
   info.compressedSize = static_cast<int64_t>(info.inflater->stream.total_in);
@@ -200,7 +212,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   stream.status = 0;
   info.descriptorSize = ReadDescriptor(stream, info, info.crc);
   if (info.descriptorSize < 0) {
-    stream.status = kPkzipBadHeader;
+    walk.end = WalkEnd::BadHeader;
     stream.ShowMessage(MemberText(stream, walk.nameRead) +
                        ": its data descriptor does not give the sizes of its data; it and the members after it "
                        "were not read");
@@ -212,7 +224,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
 
 // Settles the sizes of a member whose header does not give them: from the
 // central directory, else, deflated, from the end of its stream. False when
-// the walk ends here (status not 0).
+// the walk ends here.
 bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
   BufferedStream& stream = walk.stream;
   if (!walk.central.read) ReadCentralDirectory(stream, walk.central);
@@ -238,17 +250,21 @@ bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
     info.sizesKnown = true;
     return true;
   }
-  stream.status = kPkzipDataDescriptor;
+  walk.end = WalkEnd::DataDescriptor;
   return false;
 }
 
 // The next member's entry, its sizes known; none at the end of the walk
-// (see the stream's status).
+// (see the walk's Status()).
 FileEntry* NextMember(Walk& walk) {
   walk.headerOffset = walk.stream.position;
   FileEntry* entry = ReadLocalHeader(walk.stream, &walk.nameRead);
   if (entry == nullptr) {
-    if (walk.stream.status != 0 && walk.stream.status != kPkzipBadHeader) walk.shown = true;
+    if (walk.stream.status == kPkzipBadHeader) {
+      walk.end = WalkEnd::BadHeader;
+    } else if (walk.stream.status != 0) {
+      walk.shown = true;
+    }
     return nullptr;
   }
   ++walk.read;
@@ -268,7 +284,7 @@ FileEntry* NextMember(Walk& walk) {
 bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
   const int64_t dataEnd = info.dataOffset + info.descriptorSize;
   if (info.compressedSize > INT64_MAX - dataEnd) {
-    walk.stream.status = kPkzipBadHeader;
+    walk.end = WalkEnd::BadHeader;
     walk.headerOffset = INT64_MAX;
     return false;
   }
@@ -285,12 +301,12 @@ bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
 void ShowEarlyEnd(Walk& walk) {
   BufferedStream& stream = walk.stream;
   if (walk.shown) return;
-  const std::string member = "member " + std::to_string(walk.read + (stream.status == kPkzipBadHeader ? 1 : 0));
-  if (stream.status == kPkzipDataDescriptor) {
+  const std::string member = "member " + std::to_string(walk.read + (walk.end == WalkEnd::BadHeader ? 1 : 0));
+  if (walk.end == WalkEnd::DataDescriptor) {
     stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(SlashesToBackslashes(walk.nameRead)) +
                        ") keeps its sizes after its data and no central directory gives them; it and the members "
                        "after it were not read");
-  } else if (stream.status == kPkzipBadHeader) {
+  } else if (walk.end == WalkEnd::BadHeader) {
     stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " +
                        std::to_string(walk.headerOffset) + "); it and the members after it were not read");
   }
@@ -384,8 +400,8 @@ void ExtractFolder(BufferedStream& stream, const std::string& name, const std::s
   }
 }
 
-int32_t ListMembers(BufferedStream& stream) {
-  Walk walk(stream);
+int32_t ListMembers(Walk& walk) {
+  BufferedStream& stream = walk.stream;
   FileEntry* list = nullptr;
   FileEntry** tail = &list;
   walk.headerOffset = stream.position;
@@ -415,9 +431,8 @@ int32_t ListMembers(BufferedStream& stream) {
   return found;
 }
 
-int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const std::string& outputSpec,
-                       bool makeFolders) {
-  Walk walk(stream);
+int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& outputSpec, bool makeFolders) {
+  BufferedStream& stream = walk.stream;
   const bool specHasFolder = spec.find('\\') != std::string::npos;
   const std::string root = DestinationRoot(outputSpec);
   SkipCounts skipped;
@@ -620,8 +635,9 @@ int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, con
   uint16_t signature = stream.ReadUInt16();
   stream.Seek(0);
   if (signature != kSignaturePK) return -1;
-  int32_t found = listing ? ListMembers(stream) : ExtractMembers(stream, spec, outputSpec, makeFolders);
-  int32_t status = stream.status;
+  Walk walk(stream);
+  int32_t found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
+  int32_t status = walk.Status();
   stream.Close();
   FsLastError = status;
   return found;
