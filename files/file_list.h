@@ -4,7 +4,7 @@
 //
 // Ownership: a list owns its entries; an entry owns its EntryDetails and its
 // sub-list. Directory paths live once per directory in shared DirectoryNode
-// records (a FileEntry of kind kKindDirectoryNode holding a count of its
+// records (a FileEntry of kind kEntryKindDirectoryNode holding a count of its
 // users), counted once per entry that names them and once while a FileSpec
 // holds them.
 // Consumers walk a list by handling its first entry and RemoveFirstEntry.
@@ -19,9 +19,9 @@
 namespace qv {
 
 // Kind of a FileEntry: what Data holds.
-inline constexpr uint8_t kKindDetails = 0;        // Data.details
-inline constexpr uint8_t kKindSubList = 1;        // Data.subList (or nothing)
-inline constexpr uint8_t kKindDirectoryNode = 3;  // Data.count
+inline constexpr uint8_t kEntryKindDetails = 0;        // Data.details
+inline constexpr uint8_t kEntryKindSubList = 1;        // Data.subList (or nothing)
+inline constexpr uint8_t kEntryKindDirectoryNode = 3;  // Data.count
 
 // Flags of a FileEntry.
 inline constexpr uint8_t kFlagSelected = 0x80;
@@ -71,7 +71,7 @@ struct FileEntry {
     FileEntry* subList;     // Kind 1
     uint32_t count;         // Kind 3
   } Data{};
-  uint8_t Kind = kKindSubList;
+  uint8_t Kind = kEntryKindSubList;
   uint8_t Flags = kFlagSelected;
   uint8_t NameLength = 0;
 
@@ -85,7 +85,7 @@ struct FileEntry {
   std::string_view Name() const { return {NameChars(), NameLength}; }
   const char* NameChars() const { return reinterpret_cast<const char*>(this + 1); }
   char* NameChars() { return reinterpret_cast<char*>(this + 1); }
-  EntryDetails* Details() const { return Kind == kKindDetails ? Data.details : nullptr; }
+  EntryDetails* Details() const { return Kind == kEntryKindDetails ? Data.details : nullptr; }
   // A folder's contents from a recursive scan, from the details or Data.
   FileEntry* SubList() const;
 };

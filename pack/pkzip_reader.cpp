@@ -100,7 +100,9 @@ bool IsInside(const std::string& outputName, const std::string& root) {
   return full.compare(0, root.size(), root) == 0;
 }
 
-std::string OutputNameFor(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
+// Where a member goes. Unlike UNPACK's OutputNameFor, the destination is not
+// cut after its tail is added.
+std::string MemberOutputName(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
   size_t marker = outputSpec.find("\\\\");
   if (marker == std::string::npos) return TargetName(name, outputSpec);
   std::string destination =
@@ -446,7 +448,7 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
     bool matches = specHasFolder ? MatchName(spec, upperName) : MatchName(spec, PathNameExtOf(upperName));
     if (matches) {
       ++found;
-      std::string outputName = OutputNameFor(name, upperName, outputSpec);
+      std::string outputName = MemberOutputName(name, upperName, outputSpec);
       int32_t* skip = nullptr;
       if (!IsUsableName(name)) {
         skip = &skipped.unusable;
