@@ -35,6 +35,10 @@ inline constexpr uint8_t kFlagRunMark = 0x01;     // used by the sort only
 // Options word of the scanning operations.
 inline constexpr uint32_t kListSortKeys = 0xFFFF;        // up to four 4-bit key codes, lowest first
 inline constexpr uint32_t kListKeepDetails = 0x10000;
+// One bit, two meanings, told apart by the operation that reads it: the
+// options word's layout is fixed, so the two names share it. A report
+// request never reaches ScanDirectory: BuildFileList passes it only
+// kListKeepDetails and sort keys, and clears it before ScanTree.
 inline constexpr uint32_t kListReport = 0x20000;         // BuildFileList: report specs selecting nothing
 inline constexpr uint32_t kListAppend = 0x20000;         // ScanDirectory: add to the list given
 inline constexpr uint32_t kListRemoveDuplicates = 0x80000;
