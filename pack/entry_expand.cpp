@@ -33,7 +33,7 @@ void WriteOutput(const uint8_t* data, uint32_t count) {
 LzwExpander& Expander() {
   UnpackRun& u = unpackRun;
   if (!u.lzw) {
-    u.lzwAreas = std::make_unique<LzwWorkAreas>();
+    u.lzwAreas = std::make_unique<LzwExpandAreas>();
     u.lzw = std::make_unique<LzwExpander>();
     LzwExpandIo& io = u.lzw->io;
     u.lzw->areas = u.lzwAreas.get();

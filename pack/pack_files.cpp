@@ -32,7 +32,7 @@ PackRun packRun;
 void ResetPackRun() {
   FreeFileList(packRun.fileList);
   if (ByteIsOpen(packRun.input)) ByteClose(packRun.input);
-  std::unique_ptr<LzwWorkAreas> areas = std::move(packRun.lzwAreas);
+  std::unique_ptr<LzwCompressAreas> areas = std::move(packRun.lzwAreas);
   packRun = PackRun{};
   packRun.lzwAreas = std::move(areas);
 }
@@ -156,7 +156,7 @@ void PackDeflatedData(const std::string& fullName) {
 
 void PackLzwData() {
   PackRun& pack = packRun;
-  if (!pack.lzwAreas) pack.lzwAreas = std::make_unique<LzwWorkAreas>();
+  if (!pack.lzwAreas) pack.lzwAreas = std::make_unique<LzwCompressAreas>();
   LzwCompressor lzw;
   lzw.areas = pack.lzwAreas.get();
   VolumeOutput& out = volumeOutput;
