@@ -590,13 +590,13 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
 
   if (info->inflater == nullptr) {
     int32_t opened = OpenInflater(stream, *info);
-    if (opened != 0) {
+    if (opened != Z_OK) {
       stream.ShowMessage(ErrorText(opened, stream.name));
       stream.status = opened;
       return 0;
     }
   }
-  int32_t result = 0;
+  int32_t result = Z_OK;
   while (produced < count) {
     uint32_t got = 0;
     result = InflateRead(info->inflater.get(), out + produced,
@@ -607,7 +607,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   int32_t status = 0;
   if (result == Z_STREAM_END) {
     int32_t closed = InflateClose(info->inflater);
-    if (closed != 0) {
+    if (closed != Z_OK) {
       stream.ShowMessage(ErrorText(closed, stream.name));
       status = closed;
     } else {
