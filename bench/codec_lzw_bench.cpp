@@ -81,7 +81,8 @@ struct Sample {
 };
 
 struct Corpus {
-  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
+  std::unique_ptr<qv::LzwCompressAreas> compressAreas = std::make_unique<qv::LzwCompressAreas>();
+  std::unique_ptr<qv::LzwExpandAreas> areas = std::make_unique<qv::LzwExpandAreas>();
   std::vector<Sample> samples;
   fs::path dir;
   Corpus() {
@@ -108,7 +109,7 @@ Corpus& TheCorpus() {
   return corpus;
 }
 
-Bytes Compress(qv::LzwWorkAreas& areas, const Bytes& data) {
+Bytes Compress(qv::LzwCompressAreas& areas, const Bytes& data) {
   BlockSink sink;
   sink.written.reserve(data.size() + data.size() / 2);
   qv::LzwCompressor lzw;
@@ -125,7 +126,7 @@ void BM_LzwCompress(benchmark::State& state) {
   Corpus& c = TheCorpus();
   Sample& s = c.samples[state.range(0)];
   for (auto _ : state) {
-    s.packed = Compress(*c.areas, s.data);
+    s.packed = Compress(*c.compressAreas, s.data);
     benchmark::DoNotOptimize(s.packed.data());
   }
   state.SetLabel(s.name + " ratio " + std::to_string(100 * s.packed.size() / s.data.size()) + "%");
@@ -135,7 +136,7 @@ void BM_LzwCompress(benchmark::State& state) {
 void BM_LzwExpand(benchmark::State& state) {
   Corpus& c = TheCorpus();
   Sample& s = c.samples[state.range(0)];
-  if (s.packed.empty()) s.packed = Compress(*c.areas, s.data);
+  if (s.packed.empty()) s.packed = Compress(*c.compressAreas, s.data);
   Bytes out(s.data.size());
   auto lzw = std::make_unique<qv::LzwExpander>();
   lzw->areas = c.areas.get();

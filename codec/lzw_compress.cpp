@@ -37,13 +37,13 @@ inline void Emit(LzwCompressor& lzw, int32_t code) {
 
 void ResetTable(LzwCompressor& lzw) {
   if (lzw.debugLine) lzw.debugLine("Clear table");
-  LzwWorkAreas& a = *lzw.areas;
-  a.first.fill(kFreeSlot);
+  LzwCompressAreas& a = *lzw.areas;
+  a.parentSlot.fill(kFreeSlot);
   for (int32_t j = 0; j < 256; ++j) {
     const int32_t slot = (j + lzw.salts[0]) % kLzwSlots;
-    a.first[slot] = kNoSlot;
-    a.second[slot] = j;
-    a.third[slot] = j;
+    a.parentSlot[slot] = kNoSlot;
+    a.code[slot] = j;
+    a.lastByte[slot] = j;
   }
   lzw.accumulator = 0;
   lzw.currentSlot = kNoSlot;
@@ -78,9 +78,9 @@ void LzwStart(LzwCompressor& lzw) {
 void LzwPut(LzwCompressor& lzw, uint8_t byte) { LzwPutBytes(lzw, &byte, 1); }
 
 void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
-  int32_t* const parent = lzw.areas->first.data();
-  int32_t* const code = lzw.areas->second.data();
-  int32_t* const last = lzw.areas->third.data();
+  int32_t* const parent = lzw.areas->parentSlot.data();
+  int32_t* const code = lzw.areas->code.data();
+  int32_t* const last = lzw.areas->lastByte.data();
   const uint16_t* const salts = lzw.salts;
   CodecBlockSink& sink = lzw.sink;
   uint8_t* const block = sink.data;
@@ -165,7 +165,7 @@ void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
 
 void LzwFinish(LzwCompressor& lzw) {
   if (lzw.currentSlot != kNoSlot) {
-    Emit(lzw, lzw.areas->second[lzw.currentSlot]);
+    Emit(lzw, lzw.areas->code[lzw.currentSlot]);
     if (++lzw.nextCode >= lzw.limit) ChangeWidth(lzw);
   }
   Emit(lzw, kLzwEndCode);

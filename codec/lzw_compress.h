@@ -1,5 +1,5 @@
 // The LZW compressor: 9- to 12-bit codes packed most significant bit first,
-// strings found by hashing into the 5000 slots of the shared work areas.
+// strings found by hashing into the 5000 slots of its work areas.
 // It writes bytes into a caller's block buffer and knows nothing of volumes.
 #pragma once
 
@@ -25,7 +25,7 @@ struct CodecBlockSink {
 
 struct LzwCompressor {
   // Bound by the caller before LzwStart.
-  LzwWorkAreas* areas = nullptr;
+  LzwCompressAreas* areas = nullptr;
   CodecBlockSink sink;
   std::function<void(const std::string&)> debugLine;  // empty unless DEBUG is on
 

@@ -29,14 +29,14 @@ bool Fail(LzwExpander& lzw, const char* message) {
 }
 
 void FillTable(LzwExpander& lzw) {
-  LzwWorkAreas& a = *lzw.areas;
+  LzwExpandAreas& a = *lzw.areas;
   for (int32_t c = 0; c < 256; ++c) {
-    a.second[c] = kSingleByte;
-    a.third[c] = c;
+    a.prefix[c] = kSingleByte;
+    a.lastByte[c] = c;
   }
-  a.second[kLzwClearCode] = kPrefixClear;
-  a.second[kLzwEndCode] = kPrefixEnd;
-  for (int32_t c = kLzwFirstFreeCode; c <= kNoCode; ++c) a.second[c] = kUnassigned;
+  a.prefix[kLzwClearCode] = kPrefixClear;
+  a.prefix[kLzwEndCode] = kPrefixEnd;
+  for (int32_t c = kLzwFirstFreeCode; c <= kNoCode; ++c) a.prefix[c] = kUnassigned;
   lzw.nextCode = kLzwEndCode;
   lzw.width = 9;
   lzw.mask = 511;
@@ -86,15 +86,14 @@ bool FetchPiece(LzwExpander& lzw) {
 // (false). The hot state is kept in locals, which nothing else can see, and
 // handed back to the record around every call that may use it.
 bool ExpandCodes(LzwExpander& lzw) {
-  const int32_t* const prefixOf = lzw.areas->second.data();
-  const int32_t* const byteOf = lzw.areas->third.data();
-  int32_t* const prefixTable = lzw.areas->second.data();
-  int32_t* const byteTable = lzw.areas->third.data();
+  const int32_t* const prefixOf = lzw.areas->prefix.data();
+  const int32_t* const byteOf = lzw.areas->lastByte.data();
+  int32_t* const prefixTable = lzw.areas->prefix.data();
+  int32_t* const byteTable = lzw.areas->lastByte.data();
   uint32_t* const stringAt = lzw.stringAt;
   uint16_t* const stringLength = lzw.stringLength;
-  // The first work area is the stack on which a string is gathered, last
-  // byte first, ending at stackEnd.
-  uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(lzw.areas->first.data()) + kStackDepth;
+  // A string is gathered on the stack, last byte first, ending at stackEnd.
+  uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(lzw.areas->stack.data()) + kStackDepth;
   const uint8_t* const input = lzw.input;
   uint8_t* const output = lzw.output;
 

@@ -43,7 +43,7 @@ enum class LzwExpandResult {
 
 struct LzwExpander {
   // Bound by the caller.
-  LzwWorkAreas* areas = nullptr;
+  LzwExpandAreas* areas = nullptr;
   LzwExpandIo io;
   int32_t widthOffset = 2;    // 1 for method 1 (late width change), else 2
 

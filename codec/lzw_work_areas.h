@@ -1,5 +1,6 @@
-// The three arrays the LZW compressor or the expander works in. PACK and
-// UNPACK each make their own, zeroed, on first use and keep them for the run.
+// The three arrays the LZW compressor, or the expander, works in. PACK makes
+// the compressor's and UNPACK the expander's, zeroed, on first use and keeps
+// them for the run.
 #pragma once
 
 #include <array>
@@ -13,17 +14,20 @@ inline constexpr int32_t kLzwEndCode = 257;
 inline constexpr int32_t kLzwFirstFreeCode = 258;
 inline constexpr int32_t kLzwCodeLimit = 4094;    // the clear code follows code 4093
 
-struct LzwWorkAreas {
-  // compressor: parent slot of each hash slot (-1 free, 5000 single byte)
-  // expander:   stack for reversing a string
-  std::array<int32_t, kLzwSlots> first;
-  // compressor: code of each hash slot
-  // expander:   prefix code of each code (4999 single byte, -2 clear,
-  //             -3 end, -1 not yet assigned)
-  std::array<int32_t, kLzwSlots> second;
-  // compressor: last byte of each hash slot's string
-  // expander:   last byte of each code's string
-  std::array<int32_t, kLzwSlots> third;
+// One entry per hash slot.
+struct LzwCompressAreas {
+  std::array<int32_t, kLzwSlots> parentSlot;  // slot of the string's prefix (-1 free, 5000 single byte)
+  std::array<int32_t, kLzwSlots> code;        // code of the slot's string
+  std::array<int32_t, kLzwSlots> lastByte;    // last byte of the slot's string
+};
+
+struct LzwExpandAreas {
+  // The bytes of a string gathered last byte first.
+  std::array<int32_t, kLzwSlots> stack;
+  // Prefix code of each code (4999 single byte, -2 clear, -3 end, -1 not yet
+  // assigned).
+  std::array<int32_t, kLzwSlots> prefix;
+  std::array<int32_t, kLzwSlots> lastByte;  // last byte of each code's string
 };
 
 }  // namespace qv

@@ -38,6 +38,8 @@ std::string PathExtUpper(const std::string& path);
 std::string PathForceExt(const std::string& path, const std::string& ext);
 
 //  C:\A + B => C:\A\B;  C:\A\ + D:X => D:X;  "" + B => B;  C:\A + \B => \B
+// Unlike FsJoin, only "\" ends a directory (C:\A/ + B => C:\A/\B) and the
+// result is cut at 255, the length of the program's own names.
 std::string PathJoin(const std::string& directory, const std::string& name);
 
 // Absolute path with "." and ".." resolved, "\" only. With the current

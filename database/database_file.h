@@ -85,7 +85,9 @@ std::string ReadTitle();                   // the current reader's, <= 64 charac
 void CloseReader();
 void CloseWriter();  // writes the content's 0x00 and the trailer first
 // Makes a handle set aside by a later open current again (its buffer state
-// comes back); the current one is set aside in its place.
+// comes back); the current one is set aside in its place. Only tests call
+// them: the program never goes back to a handle it set aside, and these are
+// the one way to show that setting aside keeps its position and bytes.
 bool SelectReader(DatabaseFile* file);
 bool SelectWriter(DatabaseFile* file);
 

@@ -28,10 +28,10 @@ void DestroyEntry(FileEntry* entry) {
 FileEntry* FreeOneEntry(FileEntry* entry) {
   ReleaseDirectoryNode(entry->Directory);
   FileEntry* subList = nullptr;
-  if (entry->Kind == kKindDetails) {
+  if (entry->Kind == kEntryKindDetails) {
     if (entry->Data.details != nullptr) subList = entry->Data.details->SubList;
     delete entry->Data.details;
-  } else if (entry->Kind == kKindSubList) {
+  } else if (entry->Kind == kEntryKindSubList) {
     subList = entry->Data.subList;
   }
   DestroyEntry(entry);
@@ -41,8 +41,8 @@ FileEntry* FreeOneEntry(FileEntry* entry) {
 }  // namespace
 
 FileEntry* FileEntry::SubList() const {
-  if (Kind == kKindDetails) return Data.details != nullptr ? Data.details->SubList : nullptr;
-  if (Kind == kKindSubList) return Data.subList;
+  if (Kind == kEntryKindDetails) return Data.details != nullptr ? Data.details->SubList : nullptr;
+  if (Kind == kEntryKindSubList) return Data.subList;
   return nullptr;
 }
 
@@ -50,21 +50,21 @@ FileEntry* NewFileEntry(std::string_view name) { return AllocateEntry(name); }
 
 FileEntry* NewDirectoryNode(std::string_view path) {
   FileEntry* node = AllocateEntry(path);
-  node->Kind = kKindDirectoryNode;
+  node->Kind = kEntryKindDirectoryNode;
   node->Flags = 0;
   node->Data.count = 1;
   return node;
 }
 
 EntryDetails& AttachDetails(FileEntry* entry) {
-  if (entry->Kind == kKindDetails && entry->Data.details != nullptr) {
+  if (entry->Kind == kEntryKindDetails && entry->Data.details != nullptr) {
     *entry->Data.details = EntryDetails();
     return *entry->Data.details;
   }
-  FileEntry* subList = entry->Kind == kKindSubList ? entry->Data.subList : nullptr;
+  FileEntry* subList = entry->Kind == kEntryKindSubList ? entry->Data.subList : nullptr;
   auto* details = new EntryDetails();
   details->SubList = subList;
-  entry->Kind = kKindDetails;
+  entry->Kind = kEntryKindDetails;
   entry->Data.details = details;
   return *details;
 }

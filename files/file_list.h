@@ -4,7 +4,7 @@
 //
 // Ownership: a list owns its entries; an entry owns its EntryDetails and its
 // sub-list. Directory paths live once per directory in shared DirectoryNode
-// records (a FileEntry of kind kKindDirectoryNode holding a count of its
+// records (a FileEntry of kind kEntryKindDirectoryNode holding a count of its
 // users), counted once per entry that names them and once while a FileSpec
 // holds them.
 // Consumers walk a list by handling its first entry and RemoveFirstEntry.
@@ -19,9 +19,9 @@
 namespace qv {
 
 // Kind of a FileEntry: what Data holds.
-inline constexpr uint8_t kKindDetails = 0;        // Data.details
-inline constexpr uint8_t kKindSubList = 1;        // Data.subList (or nothing)
-inline constexpr uint8_t kKindDirectoryNode = 3;  // Data.count
+inline constexpr uint8_t kEntryKindDetails = 0;        // Data.details
+inline constexpr uint8_t kEntryKindSubList = 1;        // Data.subList (or nothing)
+inline constexpr uint8_t kEntryKindDirectoryNode = 3;  // Data.count
 
 // Flags of a FileEntry.
 inline constexpr uint8_t kFlagSelected = 0x80;
@@ -35,6 +35,10 @@ inline constexpr uint8_t kFlagRunMark = 0x01;     // used by the sort only
 // Options word of the scanning operations.
 inline constexpr uint32_t kListSortKeys = 0xFFFF;        // up to four 4-bit key codes, lowest first
 inline constexpr uint32_t kListKeepDetails = 0x10000;
+// One bit, two meanings, told apart by the operation that reads it: the
+// options word's layout is fixed, so the two names share it. A report
+// request never reaches ScanDirectory: BuildFileList passes it only
+// kListKeepDetails and sort keys, and clears it before ScanTree.
 inline constexpr uint32_t kListReport = 0x20000;         // BuildFileList: report specs selecting nothing
 inline constexpr uint32_t kListAppend = 0x20000;         // ScanDirectory: add to the list given
 inline constexpr uint32_t kListRemoveDuplicates = 0x80000;
@@ -71,7 +75,7 @@ struct FileEntry {
     FileEntry* subList;     // Kind 1
     uint32_t count;         // Kind 3
   } Data{};
-  uint8_t Kind = kKindSubList;
+  uint8_t Kind = kEntryKindSubList;
   uint8_t Flags = kFlagSelected;
   uint8_t NameLength = 0;
 
@@ -85,7 +89,7 @@ struct FileEntry {
   std::string_view Name() const { return {NameChars(), NameLength}; }
   const char* NameChars() const { return reinterpret_cast<const char*>(this + 1); }
   char* NameChars() { return reinterpret_cast<char*>(this + 1); }
-  EntryDetails* Details() const { return Kind == kKindDetails ? Data.details : nullptr; }
+  EntryDetails* Details() const { return Kind == kEntryKindDetails ? Data.details : nullptr; }
   // A folder's contents from a recursive scan, from the details or Data.
   FileEntry* SubList() const;
 };

@@ -3,32 +3,12 @@
 #include "config/path_utils.h"
 #include "files/file_list.h"
 #include "files/fs.h"
+#include "files/typed_name.h"
 #include "platform/ascii_text.h"
 
 namespace qv {
 
 namespace {
-
-// Every run of "/" becomes one "\", merging into a "\" it touches, as for
-// typed names: "/" always separates here, and only a written "\\" is the
-// recursion marker.
-std::string TurnSlashes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    if (text[i] != '/') {
-      out += text[i++];
-      continue;
-    }
-    size_t end = i;
-    while (end < text.size() && text[end] == '/') ++end;
-    const bool touchesBefore = !out.empty() && out.back() == '\\';
-    const bool touchesAfter = end < text.size() && text[end] == '\\';
-    if (!touchesBefore && !touchesAfter) out += '\\';
-    i = end;
-  }
-  return out;
-}
 
 // One blank-separated token of a list-file line from pos on. A token that
 // begins with " or ' runs to the same character (written twice it stands
@@ -71,12 +51,12 @@ bool SpecFromLine(std::string_view line, FileSpec& spec, std::string& lastDirect
   std::string token;
   bool found = NextToken(line, pos, token, quoted);
   while (found && IsParameterToken(token)) found = NextToken(line, pos, token, quoted);
-  spec.Mask = TurnSlashes(token);
+  spec.Mask = TypedName(token);
   if (quoted && pos < line.size() && line[pos] == ';' && pos > 0 && (line[pos - 1] == '"' || line[pos - 1] == '\'')) {
     ++pos;
     std::string maskList;
     bool listQuoted = false;
-    if (NextToken(line, pos, maskList, listQuoted)) spec.MaskList = TurnSlashes(maskList);
+    if (NextToken(line, pos, maskList, listQuoted)) spec.MaskList = TypedName(maskList);
   }
   if (spec.Mask.empty()) return false;
 

@@ -132,10 +132,10 @@ FileSpec FolderFilter(const FileSpec& spec) {
 }
 
 void AttachSubList(FileEntry* entry, FileEntry* subList) {
-  if (entry->Kind == kKindDetails) {
+  if (entry->Kind == kEntryKindDetails) {
     entry->Data.details->SubList = subList;
   } else {
-    entry->Kind = kKindSubList;
+    entry->Kind = kEntryKindSubList;
     entry->Data.subList = subList;
   }
 }

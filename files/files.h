@@ -9,6 +9,7 @@
 //   file_list.h       FileEntry lists with shared DirectoryNodes: directory
 //                     scans, recursive trees, list files, the merge sort
 //   listing_format.h  dates and times in the regional order, FormatEntryLine
+//   typed_name.h      "/" read as "\" in names a person types
 //
 // Contract: failures are booleans or result codes with the cause in
 // FsLastError; nothing here writes messages except the file-list notices
@@ -20,4 +21,5 @@
 #include "files/file_spec.h"
 #include "files/fs.h"
 #include "files/listing_format.h"
+#include "files/typed_name.h"
 #include "files/wildcards.h"

@@ -39,6 +39,8 @@ inline constexpr int32_t kAttrDirectory = 0x10;
 inline constexpr int32_t kAttrArchive = 0x20;
 
 // C:\DATA + A.TXT => C:\DATA\A.TXT;  C:\DATA\ + D:\B.TXT => D:\B.TXT;  "" + A.TXT => A.TXT
+// A directory ending in "/" counts as ended, and the result is not cut:
+// this is the join for names handed to the host (PathJoin cuts at 255).
 std::string FsJoin(const std::string& directory, const std::string& name);
 
 bool FsOpen(FsHandle& handle, const std::string& directory, const std::string& name, FsMode mode);

@@ -17,7 +17,8 @@
 namespace {
 
 struct Fixture {
-  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
+  std::unique_ptr<qv::LzwCompressAreas> compressAreas = std::make_unique<qv::LzwCompressAreas>();
+  std::unique_ptr<qv::LzwExpandAreas> areas = std::make_unique<qv::LzwExpandAreas>();
   std::unique_ptr<qv::LzwExpander> expander = std::make_unique<qv::LzwExpander>();
 };
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t block[97];  // an odd size moves the block edges about
     uint32_t count = 0;
     qv::LzwCompressor lzw;
-    lzw.areas = fixture.areas.get();
+    lzw.areas = fixture.compressAreas.get();
     lzw.sink = {block, &count, sizeof block, [&] { stream.insert(stream.end(), block, block + count); }};
     qv::LzwStart(lzw);
     qv::LzwPutBytes(lzw, original.data(), original.size());

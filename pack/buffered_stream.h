@@ -5,8 +5,8 @@
 // Offsets are 64-bit: archives and their members may pass 4 GiB.
 //
 // Failures: every operation leaves its code in `status` (0, a Windows error
-// code, 100 for a seek before the start; the PKZIP reader also keeps its own
-// -2, -3 and 100 there). A read or positioning failure is shown once, in an
+// code, 100 for a seek before the start; the PKZIP reader also leaves its
+// own -2 and 100 there). A read or positioning failure is shown once, in an
 // error box naming the file, and marks the stream (readIndex 32767): later
 // reads give nothing until a seek succeeds.
 #pragma once

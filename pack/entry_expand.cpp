@@ -9,6 +9,7 @@
 #include "database/database.h"
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
+#include "pack/zlib_failure.h"
 #include "platform/exception.h"
 #include "shell/console.h"
 #include "shell/run_state.h"
@@ -32,7 +33,7 @@ void WriteOutput(const uint8_t* data, uint32_t count) {
 LzwExpander& Expander() {
   UnpackRun& u = unpackRun;
   if (!u.lzw) {
-    u.lzwAreas = std::make_unique<LzwWorkAreas>();
+    u.lzwAreas = std::make_unique<LzwExpandAreas>();
     u.lzw = std::make_unique<LzwExpander>();
     LzwExpandIo& io = u.lzw->io;
     u.lzw->areas = u.lzwAreas.get();
@@ -71,25 +72,21 @@ void Inflate() {
         return 0;
       },
       0);
-  if (status == 0) {
+  if (status == Z_OK) {
     uint32_t got = 0;
     do {
       status = InflateRead(z.get(), u.inflated.data(), kDataBlockSize, got);
       if (got > 0) WriteOutput(u.inflated.data(), got);
-    } while (got > 0 && status == 0);
-    if (status == 1) {
+    } while (got > 0 && status == Z_OK);
+    if (status == Z_STREAM_END) {
       status = InflateClose(z);
     } else {
-      const std::string message = ZMessage(*z);
-      if (!message.empty()) {
-        WriteMessage(message);
-      } else if (status == kZCallbackFailed) {
-        WriteMessage(ErrorText(z->callbackResult, Run.packFileName));
-      }
+      const std::string text = ZFailureText(status, z.get(), Run.packFileName);
+      if (!text.empty()) WriteMessage(text);
       InflateClose(z);
     }
   }
-  if (status != 0) WriteMessage(ErrorText(status, Run.packFileName));
+  if (status != Z_OK) WriteMessage(ErrorText(status, Run.packFileName));
 }
 
 // The reader ends up after the 0 that ends the entry's data. Data a damaged

@@ -16,6 +16,7 @@
 #include "pack/version_stamp.h"
 #include "pack/volume_names.h"
 #include "pack/volume_output.h"
+#include "pack/zlib_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "shell/console.h"
@@ -31,7 +32,7 @@ PackRun packRun;
 void ResetPackRun() {
   FreeFileList(packRun.fileList);
   if (ByteIsOpen(packRun.input)) ByteClose(packRun.input);
-  std::unique_ptr<LzwWorkAreas> areas = std::move(packRun.lzwAreas);
+  std::unique_ptr<LzwCompressAreas> areas = std::move(packRun.lzwAreas);
   packRun = PackRun{};
   packRun.lzwAreas = std::move(areas);
 }
@@ -138,30 +139,24 @@ void PackDeflatedData(const std::string& fullName) {
         return 0;
       },
       Z_DEFAULT_COMPRESSION, 0);
-  if (status == 0) {
+  if (status == Z_OK) {
     while (ReadBlock() > 0) {
       status = DeflateWrite(stream.get(), packRun.inputBlock.data(), packRun.inputCount);
-      if (status != 0) break;
+      if (status != Z_OK) break;
     }
-    if (status == 0) {
-      DeflateClose(stream);
-    } else {
-      const std::string message = ZMessage(*stream);
-      if (!message.empty()) {
-        ConsoleWriteLine(message);
-      } else if (status == kZCallbackFailed) {
-        ConsoleWriteLine(ErrorText(stream->callbackResult, fullName));
-      }
-      DeflateClose(stream);
+    if (status != Z_OK) {
+      const std::string text = ZFailureText(status, stream.get(), fullName);
+      if (!text.empty()) ConsoleWriteLine(text);
     }
+    DeflateClose(stream);
   }
-  if (status != 0) ConsoleWriteLine("Error " + std::to_string(status) + " on file " + Run.packFileName);
+  if (status != Z_OK) ConsoleWriteLine("Error " + std::to_string(status) + " on file " + Run.packFileName);
   FlushCodecBlock();
 }
 
 void PackLzwData() {
   PackRun& pack = packRun;
-  if (!pack.lzwAreas) pack.lzwAreas = std::make_unique<LzwWorkAreas>();
+  if (!pack.lzwAreas) pack.lzwAreas = std::make_unique<LzwCompressAreas>();
   LzwCompressor lzw;
   lzw.areas = pack.lzwAreas.get();
   VolumeOutput& out = volumeOutput;

@@ -18,7 +18,7 @@
 namespace qv {
 
 struct FileEntry;
-struct LzwWorkAreas;
+struct LzwCompressAreas;
 
 inline constexpr uint32_t kInputBlockSize = 8192;  // input files are read in these
 
@@ -38,7 +38,7 @@ struct PackRun {
   uint64_t inputLeft = 0;          // bytes of it still to read
   std::array<uint8_t, kInputBlockSize> inputBlock{};
   uint32_t inputCount = 0;         // bytes of inputBlock from the last ReadBlock
-  std::unique_ptr<LzwWorkAreas> lzwAreas;  // made on first use, kept
+  std::unique_ptr<LzwCompressAreas> lzwAreas;  // made on first use, kept
 };
 extern PackRun packRun;
 // Frees what a run left (tests); the LZW areas are kept.

@@ -16,6 +16,7 @@
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
 #include "pack/pkzip_central.h"
+#include "pack/zlib_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/error_codes.h"
 #include "shell/console.h"
@@ -99,7 +100,9 @@ bool IsInside(const std::string& outputName, const std::string& root) {
   return full.compare(0, root.size(), root) == 0;
 }
 
-std::string OutputNameFor(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
+// Where a member goes. Unlike UNPACK's OutputNameFor, the destination is not
+// cut after its tail is added.
+std::string MemberOutputName(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
   size_t marker = outputSpec.find("\\\\");
   if (marker == std::string::npos) return TargetName(name, outputSpec);
   std::string destination =
@@ -110,14 +113,6 @@ std::string OutputNameFor(const std::string& name, const std::string& upperName,
 // "X.ZIP, member DOCS\A.TXT", to begin a box about one member.
 std::string MemberText(const BufferedStream& stream, const std::string& name) {
   return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
-}
-
-// What a failed inflate of a member's data means.
-std::string InflateFailureText(int32_t result, const std::string& message) {
-  if (!message.empty()) return "damaged compressed data (" + message + ")";
-  if (result == Z_BUF_ERROR) return "Unexpected end of compressed data";
-  if (result == Z_MEM_ERROR) return "not enough memory to expand it";
-  return "expanding failed with zlib code " + std::to_string(result);
 }
 
 // An inflate handle that reads the member's compressed data from the stream.
@@ -131,10 +126,21 @@ int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   return InflateOpen(info.inflater, fill, kZRawInflate);
 }
 
+// Why the walk stopped at a member it could not read. Kept apart from the
+// stream's status (I/O codes) and zlib's results, which share its values.
+enum class WalkEnd : int32_t {
+  None = 0,
+  BadHeader = kPkzipBadHeader,
+  DataDescriptor = kPkzipDataDescriptor,
+};
+
 // The walk over the local headers, in file order, shared by listing and
 // extracting.
 struct Walk {
   explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]) {}
+  // The code the walk leaves in FsLastError: its own end when it has one,
+  // else the stream's status.
+  int32_t Status() const { return end != WalkEnd::None ? static_cast<int32_t>(end) : stream.status; }
   BufferedStream& stream;
   std::unique_ptr<uint8_t[]> scratch;  // transfer buffer, also for reading a member to its end
   PkzipCentralDirectory central;
@@ -142,6 +148,7 @@ struct Walk {
   int32_t read = 0;                    // headers read
   int64_t headerOffset = 0;            // of the header being read
   bool shown = false;                  // why the walk ended has been shown
+  WalkEnd end = WalkEnd::None;
 };
 
 // Bytes of the data descriptor at the end of the member's data, by which of
@@ -184,22 +191,21 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   if (!stream.Seek(info.dataOffset) && stream.status != 0) return false;
   int32_t result = OpenInflater(stream, info);
   int64_t produced = 0;
-  while (result == 0) {
+  while (result == Z_OK) {
     uint32_t got = 0;
     result = InflateRead(info.inflater.get(), walk.scratch.get(), kTransferSize, got);
     produced += got;
-    if (got == 0 && result == 0) result = Z_BUF_ERROR;
+    if (got == 0 && result == Z_OK) result = Z_BUF_ERROR;
   }
   if (result != Z_STREAM_END) {
     if (result == kZCallbackFailed) {
       walk.shown = true;  // the stream has shown its read failure
     } else {
-      std::string message = info.inflater != nullptr ? ZMessage(*info.inflater) : std::string();
-      stream.ShowMessage(MemberText(stream, walk.nameRead) + ": " + InflateFailureText(result, message));
+      stream.ShowMessage(ZFailureText(result, info.inflater.get(), stream.name, MemberText(stream, walk.nameRead)));
       walk.shown = true;
     }
     if (info.inflater != nullptr) InflateClose(info.inflater);
-    if (stream.status == 0) stream.status = kPkzipBadHeader;
+    if (stream.status == 0) walk.end = WalkEnd::BadHeader;
     return false;
   }
   info.compressedSize = static_cast<int64_t>(info.inflater->stream.total_in);
@@ -208,7 +214,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   stream.status = 0;
   info.descriptorSize = ReadDescriptor(stream, info, info.crc);
   if (info.descriptorSize < 0) {
-    stream.status = kPkzipBadHeader;
+    walk.end = WalkEnd::BadHeader;
     stream.ShowMessage(MemberText(stream, walk.nameRead) +
                        ": its data descriptor does not give the sizes of its data; it and the members after it "
                        "were not read");
@@ -220,7 +226,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
 
 // Settles the sizes of a member whose header does not give them: from the
 // central directory, else, deflated, from the end of its stream. False when
-// the walk ends here (status not 0).
+// the walk ends here.
 bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
   BufferedStream& stream = walk.stream;
   if (!walk.central.read) ReadCentralDirectory(stream, walk.central);
@@ -246,17 +252,21 @@ bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
     info.sizesKnown = true;
     return true;
   }
-  stream.status = kPkzipDataDescriptor;
+  walk.end = WalkEnd::DataDescriptor;
   return false;
 }
 
 // The next member's entry, its sizes known; none at the end of the walk
-// (see the stream's status).
+// (see the walk's Status()).
 FileEntry* NextMember(Walk& walk) {
   walk.headerOffset = walk.stream.position;
   FileEntry* entry = ReadLocalHeader(walk.stream, &walk.nameRead);
   if (entry == nullptr) {
-    if (walk.stream.status != 0 && walk.stream.status != kPkzipBadHeader) walk.shown = true;
+    if (walk.stream.status == kPkzipBadHeader) {
+      walk.end = WalkEnd::BadHeader;
+    } else if (walk.stream.status != 0) {
+      walk.shown = true;
+    }
     return nullptr;
   }
   ++walk.read;
@@ -276,7 +286,7 @@ FileEntry* NextMember(Walk& walk) {
 bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
   const int64_t dataEnd = info.dataOffset + info.descriptorSize;
   if (info.compressedSize > INT64_MAX - dataEnd) {
-    walk.stream.status = kPkzipBadHeader;
+    walk.end = WalkEnd::BadHeader;
     walk.headerOffset = INT64_MAX;
     return false;
   }
@@ -293,12 +303,12 @@ bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
 void ShowEarlyEnd(Walk& walk) {
   BufferedStream& stream = walk.stream;
   if (walk.shown) return;
-  const std::string member = "member " + std::to_string(walk.read + (stream.status == kPkzipBadHeader ? 1 : 0));
-  if (stream.status == kPkzipDataDescriptor) {
+  const std::string member = "member " + std::to_string(walk.read + (walk.end == WalkEnd::BadHeader ? 1 : 0));
+  if (walk.end == WalkEnd::DataDescriptor) {
     stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(SlashesToBackslashes(walk.nameRead)) +
                        ") keeps its sizes after its data and no central directory gives them; it and the members "
                        "after it were not read");
-  } else if (stream.status == kPkzipBadHeader) {
+  } else if (walk.end == WalkEnd::BadHeader) {
     stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " +
                        std::to_string(walk.headerOffset) + "); it and the members after it were not read");
   }
@@ -392,8 +402,8 @@ void ExtractFolder(BufferedStream& stream, const std::string& name, const std::s
   }
 }
 
-int32_t ListMembers(BufferedStream& stream) {
-  Walk walk(stream);
+int32_t ListMembers(Walk& walk) {
+  BufferedStream& stream = walk.stream;
   FileEntry* list = nullptr;
   FileEntry** tail = &list;
   walk.headerOffset = stream.position;
@@ -423,9 +433,8 @@ int32_t ListMembers(BufferedStream& stream) {
   return found;
 }
 
-int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const std::string& outputSpec,
-                       bool makeFolders) {
-  Walk walk(stream);
+int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& outputSpec, bool makeFolders) {
+  BufferedStream& stream = walk.stream;
   const bool specHasFolder = spec.find('\\') != std::string::npos;
   const std::string root = DestinationRoot(outputSpec);
   SkipCounts skipped;
@@ -439,7 +448,7 @@ int32_t ExtractMembers(BufferedStream& stream, const std::string& spec, const st
     bool matches = specHasFolder ? MatchName(spec, upperName) : MatchName(spec, PathNameExtOf(upperName));
     if (matches) {
       ++found;
-      std::string outputName = OutputNameFor(name, upperName, outputSpec);
+      std::string outputName = MemberOutputName(name, upperName, outputSpec);
       int32_t* skip = nullptr;
       if (!IsUsableName(name)) {
         skip = &skipped.unusable;
@@ -581,41 +590,37 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
 
   if (info->inflater == nullptr) {
     int32_t opened = OpenInflater(stream, *info);
-    if (opened != 0) {
+    if (opened != Z_OK) {
       stream.ShowMessage(ErrorText(opened, stream.name));
       stream.status = opened;
       return 0;
     }
   }
-  int32_t result = 0;
+  int32_t result = Z_OK;
   while (produced < count) {
     uint32_t got = 0;
     result = InflateRead(info->inflater.get(), out + produced,
                          static_cast<uint32_t>(std::min(count - produced, kMaxPiece)), got);
     produced += static_cast<int32_t>(got);
-    if (got == 0 || result != 0) break;
+    if (got == 0 || result != Z_OK) break;
   }
   int32_t status = 0;
   if (result == Z_STREAM_END) {
     int32_t closed = InflateClose(info->inflater);
-    if (closed != 0) {
+    if (closed != Z_OK) {
       stream.ShowMessage(ErrorText(closed, stream.name));
       status = closed;
     } else {
       status = kPkzipEntryEnd;
     }
   } else {
-    status = result == 0 ? info->inflater->callbackResult : result;
-    std::string message = ZMessage(*info->inflater);
-    if (!message.empty()) {
-      stream.ShowMessage(MemberText(stream, std::string(entry->Name())) + ": " + InflateFailureText(status, message));
-      if (status == 0) status = kPkzipBadHeader;
-    } else if (status == kZCallbackFailed) {
-      stream.ShowMessage(ErrorText(info->inflater->callbackResult, stream.name));
-    } else if (status != 0) {
-      stream.ShowMessage(MemberText(stream, std::string(entry->Name())) + ": " + InflateFailureText(status, message));
-    }
-    if (status != 0) InflateClose(info->inflater);
+    status = result == Z_OK ? info->inflater->callbackResult : result;
+    const std::string text =
+        ZFailureText(status, info->inflater.get(), stream.name, MemberText(stream, std::string(entry->Name())));
+    if (!text.empty()) stream.ShowMessage(text);
+    // Only zlib's message speaks with no code: the data is damaged.
+    if (status == Z_OK && !text.empty()) status = kPkzipBadHeader;
+    if (status != Z_OK) InflateClose(info->inflater);
   }
   stream.status = status;
   return produced;
@@ -632,8 +637,9 @@ int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, con
   uint16_t signature = stream.ReadUInt16();
   stream.Seek(0);
   if (signature != kSignaturePK) return -1;
-  int32_t found = listing ? ListMembers(stream) : ExtractMembers(stream, spec, outputSpec, makeFolders);
-  int32_t status = stream.status;
+  Walk walk(stream);
+  int32_t found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
+  int32_t status = walk.Status();
   stream.Close();
   FsLastError = status;
   return found;

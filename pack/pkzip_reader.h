@@ -31,7 +31,11 @@ class BufferedStream;
 inline constexpr uint8_t kPkzipUnsupported = 2;  // method other than 0 and 8, or encrypted
 inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 
-// Codes the header reader leaves in the stream's status.
+// The reader's own codes, as callers see them: ReadLocalHeader and
+// ReadEntryData leave -2 and 100 in the stream's status, a walk leaves -2 or
+// -3 in FsLastError. The stream's I/O codes and zlib's results take the same
+// values (kSeekBeforeStart is 100, Z_STREAM_ERROR -2, Z_DATA_ERROR -3), so
+// the walk keeps why it ended in a field of its own.
 inline constexpr int32_t kPkzipBadHeader = -2;       // a header not beginning with "PK"
 inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes after the data that nothing could find
 inline constexpr int32_t kPkzipEntryEnd = 100;       // a deflated member is complete

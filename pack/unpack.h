@@ -28,7 +28,7 @@
 namespace qv {
 
 struct LzwExpander;
-struct LzwWorkAreas;
+struct LzwExpandAreas;
 
 // The state of one run of Unpack; the LZW expander is made on first use and
 // kept for the later runs.
@@ -51,7 +51,7 @@ struct UnpackRun {
   ByteFile output;
   uint32_t bytesWritten = 0;        // of the current entry's output file
   std::array<uint8_t, kDataBlockSize> inflated{};  // deflate output
-  std::unique_ptr<LzwWorkAreas> lzwAreas;
+  std::unique_ptr<LzwExpandAreas> lzwAreas;
   std::unique_ptr<LzwExpander> lzw;
   UnpackRun();
   ~UnpackRun();

@@ -1,7 +1,15 @@
-// The host calls that touch the disk all pass through one table, so that a
-// test can replace a call or make the n-th call fail with an errno of its
-// choice (a full disk, a read-only file system, an I/O error, no access).
-// Calls return what the host call returns and leave errno set on failure.
+// The host calls that open, read, write, close, rename, make or remove files
+// and folders, set times, sizes, modes and locks, and the fstat of an open
+// file, statvfs and the opening of folders for listing pass through one
+// table, so that a test can replace a call or make the n-th call fail with an
+// errno of its choice (a full disk, a read-only file system, an I/O error, no
+// access). Calls return what the host call returns and leave errno set on
+// failure.
+//
+// Not in the table, called directly, so no test can fail them this way: the
+// lookups of names (stat, lstat, statx, realpath, readlink, readdir of an
+// opened folder), getcwd and chdir, lseek, the fsync of an atomic replace,
+// and reading /proc and /sys.
 #pragma once
 
 #include <dirent.h>

@@ -7,7 +7,7 @@
 #include "platform/error_codes.h"
 #include "platform/exception.h"
 #include "platform/message_box.h"
-#include "shell/typed_name.h"
+#include "files/typed_name.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include "platform/ascii_text.h"
 #include "shell/run_state.h"
-#include "shell/typed_name.h"
+#include "files/typed_name.h"
 
 namespace qv {
 

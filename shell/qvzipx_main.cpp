@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   qv::Console.programName = "qvzipx";
   qv::Console.messageTarget = qv::WriteMessageAsBox;
   qv::ErrorReport.target = ShowErrorBox;
-  qv::Startup.consoleOpenHook = OpenConsoleWindow;
+  qv::Launch.consoleOpenHook = OpenConsoleWindow;
   return qv::RunGuarded([&] {
     qv::StartProgram(argc, argv);
     qv::TakeProgramArguments(argc, argv);

@@ -9,7 +9,6 @@
 //                   program's main supplies its own keyword table
 //   error_report.h  the ways the program ends: exit codes, Halt, the error
 //                   report of an unhandled error, run-time errors
-//   typed_name.h    "/" read as "\" in names a person types
 //   log_file.h      the LOG/TO file opened by each work command, ListingLine
 //   banner.h        the banner line
 //
@@ -26,4 +25,3 @@
 #include "shell/line_reader.h"
 #include "shell/log_file.h"
 #include "shell/run_state.h"
-#include "shell/typed_name.h"

@@ -10,17 +10,17 @@
 
 namespace qv {
 
-StartUpState Startup;
+StartUpState Launch;
 
-void ResetStartUp() { Startup = StartUpState{}; }
+void ResetStartUp() { Launch = StartUpState{}; }
 
 void TakeProgramArguments(int argc, const char* const* argv) {
-  Startup.firstArgument = PlatformFirstArgument(argc, argv);
-  Startup.argumentCount = argc > 1 ? argc - 1 : 0;
+  Launch.firstArgument = PlatformFirstArgument(argc, argv);
+  Launch.argumentCount = argc > 1 ? argc - 1 : 0;
 }
 
 void StartUp() {
-  Console.openHook = Startup.consoleOpenHook;
+  Console.openHook = Launch.consoleOpenHook;
   SetInitialRunState();
   RegisterPackExtension();
   BeginRun();
@@ -48,8 +48,8 @@ std::string AsLineName(const std::string& name) {
 }  // namespace
 
 bool FirstArgumentRule() {
-  if (PathExtUpper(Startup.firstArgument) != "QVZ") return false;
-  if (Startup.argumentCount == 1) {
+  if (PathExtUpper(Launch.firstArgument) != "QVZ") return false;
+  if (Launch.argumentCount == 1) {
     std::string line = AsLineName(PathFull(Unquoted(Reader.lineBuffer)));
     if (line.size() > kShortStringMax) line.resize(kShortStringMax);
     Reader.lineBuffer = line;

@@ -28,6 +28,8 @@ inline constexpr const char* kPackOpenCommandKey = "QuorvaneZip\\shell\\open\\co
 
 inline constexpr size_t kMacroNameLength = 15;
 
+// How the program was launched, the record StartUp and FirstArgumentRule
+// start from (named apart from the StartUp function).
 struct StartUpState {
   std::string firstArgument;                  // the program's first argument as passed; "" when none
   int32_t argumentCount = 0;                  // arguments after the program's name
@@ -35,7 +37,7 @@ struct StartUpState {
   std::string programFile;                    // tests: instead of the running program's full name
 };
 
-extern StartUpState Startup;
+extern StartUpState Launch;
 
 // Back to the start (tests).
 void ResetStartUp();

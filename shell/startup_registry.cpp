@@ -11,7 +11,7 @@ namespace {
 
 constexpr RegistryRoot kRoot = RegistryRoot::ClassesRoot;
 
-std::string ProgramFile() { return Startup.programFile.empty() ? PlatformProgramFile() : Startup.programFile; }
+std::string ProgramFile() { return Launch.programFile.empty() ? PlatformProgramFile() : Launch.programFile; }
 
 }  // namespace
 

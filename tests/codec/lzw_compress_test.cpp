@@ -13,7 +13,7 @@ using lzwtest::Bytes;
 
 class LzwCompressTest : public ::testing::Test {
  protected:
-  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
+  std::unique_ptr<qv::LzwCompressAreas> areas = std::make_unique<qv::LzwCompressAreas>();
 };
 
 TEST_F(LzwCompressTest, SmallInputsGiveTheKnownBytes) {

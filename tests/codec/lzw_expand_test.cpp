@@ -17,7 +17,8 @@ using qv::LzwExpandResult;
 
 class LzwExpandTest : public ::testing::Test {
  protected:
-  std::unique_ptr<qv::LzwWorkAreas> areas = std::make_unique<qv::LzwWorkAreas>();
+  std::unique_ptr<qv::LzwExpandAreas> areas = std::make_unique<qv::LzwExpandAreas>();
+  std::unique_ptr<qv::LzwCompressAreas> compressAreas = std::make_unique<qv::LzwCompressAreas>();
 
   lzwtest::ExpandRun Run(const Bytes& stream, int widthOffset = 2, bool answer = true) {
     return lzwtest::Expand(*areas, BlockSource::Of(stream), widthOffset, answer);
@@ -49,7 +50,7 @@ TEST_F(LzwExpandTest, RoundTripsAcrossClearCodesAndBlockEdges) {
     const Bytes kinds[] = {lzwtest::RandomBytes(n, static_cast<uint32_t>(n)), lzwtest::TextLike(n, 3),
                            Bytes(n, 0x5A), lzwtest::DeBruijn(n)};
     for (const Bytes& data : kinds) {
-      const Bytes stream = lzwtest::Compress(*areas, data);
+      const Bytes stream = lzwtest::Compress(*compressAreas, data);
       for (uint32_t piece : {8192u, 1000u, 1u}) {
         if (piece == 1 && n > 20000) continue;
         const auto run = lzwtest::Expand(*areas, BlockSource::Of(stream, 8192, piece));
@@ -100,7 +101,7 @@ TEST_F(LzwExpandTest, ClearCodeResetsTheTable) {
   Bytes data = lzwtest::DeBruijn(3900);
   const Bytes repeat(data.begin(), data.begin() + 3);
   data.insert(data.end(), repeat.begin(), repeat.end());
-  const auto run = lzwtest::Expand(*areas, BlockSource::Of(lzwtest::Compress(*areas, data)), 2, true, true);
+  const auto run = lzwtest::Expand(*areas, BlockSource::Of(lzwtest::Compress(*compressAreas, data)), 2, true, true);
   EXPECT_EQ(run.output, data);
   const auto clears = std::count(run.events.begin(), run.events.end(), "debug Clear table");
   EXPECT_EQ(clears, 3);  // StartEntryData, the stream's first code, the clear after 4093
@@ -150,7 +151,7 @@ TEST_F(LzwExpandTest, CodesBeyondTwelveBitsAreTooLarge) {
 
 TEST_F(LzwExpandTest, EarlyEndWritesWhatItHasAndSaysSo) {
   const Bytes data = lzwtest::RandomBytes(20000, 4);
-  const Bytes stream = lzwtest::Compress(*areas, data);
+  const Bytes stream = lzwtest::Compress(*compressAreas, data);
   ASSERT_GT(stream.size(), 8192u);
   for (size_t cut : {size_t{0}, size_t{1}, size_t{8192}, stream.size() / 2, stream.size() - 1}) {
     const Bytes part(stream.begin(), stream.begin() + cut);
@@ -165,7 +166,7 @@ TEST_F(LzwExpandTest, EarlyEndWritesWhatItHasAndSaysSo) {
 }
 
 TEST_F(LzwExpandTest, ExtraBytesAskWhetherToContinue) {
-  Bytes stream = lzwtest::Compress(*areas, lzwtest::ToBytes("ABABABA"));
+  Bytes stream = lzwtest::Compress(*compressAreas, lzwtest::ToBytes("ABABABA"));
   const size_t validSize = stream.size();
   stream.insert(stream.end(), {1, 2, 3});
   for (bool answer : {true, false}) {
@@ -185,7 +186,7 @@ TEST_F(LzwExpandTest, ExtraBytesAskWhetherToContinue) {
 
 // The end code's padding is not residue; bytes of a following block are.
 TEST_F(LzwExpandTest, ResidueCountsOnlyTheCurrentBlock) {
-  const Bytes stream = lzwtest::Compress(*areas, lzwtest::TextLike(100, 1));
+  const Bytes stream = lzwtest::Compress(*compressAreas, lzwtest::TextLike(100, 1));
   BlockSource source = BlockSource::Of(stream);
   source.blocks.push_back({9, 9, 9, 9});
   const auto run = lzwtest::Expand(*areas, source);

@@ -254,7 +254,7 @@ struct BlockBuffer {
 };
 
 // Compresses with the program's compressor.
-inline Bytes Compress(qv::LzwWorkAreas& areas, const Bytes& data,
+inline Bytes Compress(qv::LzwCompressAreas& areas, const Bytes& data,
                       std::vector<std::string>* debug = nullptr, std::vector<uint32_t>* writes = nullptr) {
   BlockBuffer buffer;
   qv::LzwCompressor lzw;
@@ -313,7 +313,7 @@ struct ExpandRun {
   bool unexpectedEnd = false;
 };
 
-inline ExpandRun Expand(qv::LzwWorkAreas& areas, BlockSource source, int widthOffset = 2,
+inline ExpandRun Expand(qv::LzwExpandAreas& areas, BlockSource source, int widthOffset = 2,
                         bool answer = true, bool debug = false) {
   ExpandRun run;
   auto lzw = std::make_unique<qv::LzwExpander>();

@@ -184,7 +184,7 @@ TEST_F(FileListTest, RecursiveScanWithoutDetailsSelectsFoldersByName) {
   EXPECT_EQ(list.list->Flags, kFlagSelected | kFlagDirectory);
   EXPECT_EQ(list.list->SubList(), nullptr);
   FileEntry* sub = list.list->Next;
-  EXPECT_EQ(sub->Kind, kKindSubList);
+  EXPECT_EQ(sub->Kind, kEntryKindSubList);
   EXPECT_EQ(Names(sub->SubList()), (std::vector<std::string>{"EMPTY", "b.txt"}));
 }
 
@@ -293,11 +293,11 @@ TEST_F(FileListTest, ReportsSpecsSelectingNothingAndKeepsDuplicatesAcrossSpecs) 
 
 TEST(FileEntries, NamesHaveTheirOwnLengthAndNodesAreCounted) {
   FileEntry* node = NewDirectoryNode("C:\\DATA");
-  EXPECT_EQ(node->Kind, kKindDirectoryNode);
+  EXPECT_EQ(node->Kind, kEntryKindDirectoryNode);
   EXPECT_EQ(node->Data.count, 1u);
   FileEntry* entry = NewFileEntry(std::string(300, 'N'));
   EXPECT_EQ(entry->Name().size(), 255u);
-  EXPECT_EQ(entry->Kind, kKindSubList);
+  EXPECT_EQ(entry->Kind, kEntryKindSubList);
   EXPECT_EQ(entry->Flags, kFlagSelected);
   entry->Directory = node;
   ++node->Data.count;
@@ -321,7 +321,7 @@ TEST(FileEntries, RemovingAFolderFreesItsWholeSubList) {
     ++node->Data.count;
     if (depth % 2 == 0) AttachDetails(folder);
     if (top != nullptr) {
-      if (folder->Kind == kKindDetails) {
+      if (folder->Kind == kEntryKindDetails) {
         folder->Details()->SubList = top;
       } else {
         folder->Data.subList = top;

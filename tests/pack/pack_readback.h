@@ -57,7 +57,7 @@ inline std::string ExpandEntryData(int32_t method) {
     EXPECT_EQ(status, 1) << "deflate stream did not end properly";
     qv::InflateClose(stream);
   } else {
-    auto areas = std::make_unique<qv::LzwWorkAreas>();
+    auto areas = std::make_unique<qv::LzwExpandAreas>();
     auto lzw = std::make_unique<qv::LzwExpander>();
     lzw->areas = areas.get();
     lzw->widthOffset = qv::LzwWidthOffset(method);

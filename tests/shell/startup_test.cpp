@@ -89,7 +89,7 @@ TEST_F(StartUpTest, SetsTheRunStateAndTheWorkAreasAndWritesNothingInOneShotMode)
   qv::Run.endOfInput = true;
   SetLine("HELP");
   hookCalls = 0;
-  Startup.consoleOpenHook = CountingHook;
+  Launch.consoleOpenHook = CountingHook;
   StartUp();
   EXPECT_EQ(qv::Run.sizeLimit, 2147483647);
   EXPECT_EQ(qv::Run.atLeastSize, 8192);
@@ -217,7 +217,7 @@ TEST_F(StartUpTest, TheOpenCommandIsRegisteredOnlyFromFixedAndNetworkDrives) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(Home() + "/registry.reg");
-    Startup.programFile = c.program;
+    Launch.programFile = c.program;
     RegisterPackExtension();
     EXPECT_EQ(ClassesValue(".qvz"), "QuorvaneZip") << c.program;
     EXPECT_EQ(ClassesValue(".qvz\\DefaultIcon"), c.program + ",0");

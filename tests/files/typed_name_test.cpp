@@ -1,4 +1,4 @@
-#include "shell/typed_name.h"
+#include "files/typed_name.h"
 
 #include <gtest/gtest.h>
 
