@@ -32,9 +32,11 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes DocText() {
   std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied)) {
+  for (const auto& e :
+       fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied)) {
     const auto ext = e.path().extension();
-    if (e.is_regular_file() && ext != ".gz" && ext != ".xz" && ext != ".bz2" && ext != ".png" && e.file_size() < (2 << 20))
+    if (e.is_regular_file() && ext != ".gz" && ext != ".xz" && ext != ".bz2" && ext != ".png" &&
+        e.file_size() < (2 << 20))
       files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
@@ -83,12 +85,16 @@ void BM_AdapterDeflate(benchmark::State& state) {
   for (auto _ : state) {
     out.clear();
     qv::ZHandlePtr h;
-    qv::DeflateOpen(h, [&](qv::ZHandle& handle) {
-      out.insert(out.end(), handle.buffer, handle.buffer + handle.count);
-      return 0;
-    }, -1, 0);
+    qv::DeflateOpen(
+        h,
+        [&](qv::ZHandle& handle) {
+          out.insert(out.end(), handle.buffer, handle.buffer + handle.count);
+          return 0;
+        },
+        -1, 0);
     for (size_t i = 0; i < s.data.size(); i += kChunk)
-      if (qv::DeflateWrite(h.get(), s.data.data() + i, static_cast<uint32_t>(std::min(kChunk, s.data.size() - i))) != Z_OK)
+      if (qv::DeflateWrite(h.get(), s.data.data() + i, static_cast<uint32_t>(std::min(kChunk, s.data.size() - i))) !=
+          Z_OK)
         state.SkipWithError("write failed");
     if (qv::DeflateClose(h) != Z_OK) state.SkipWithError("close failed");
   }
@@ -135,17 +141,21 @@ void BM_AdapterInflate(benchmark::State& state) {
   for (auto _ : state) {
     size_t pos = 0, written = 0;
     qv::ZHandlePtr h;
-    qv::InflateOpen(h, [&](qv::ZHandle& handle) {
-      const size_t n = std::min(kChunk, s.packed.size() - pos);
-      std::memcpy(handle.buffer, s.packed.data() + pos, n);
-      pos += n;
-      handle.count = static_cast<int32_t>(n);
-      return 0;
-    }, 0);
+    qv::InflateOpen(
+        h,
+        [&](qv::ZHandle& handle) {
+          const size_t n = std::min(kChunk, s.packed.size() - pos);
+          std::memcpy(handle.buffer, s.packed.data() + pos, n);
+          pos += n;
+          handle.count = static_cast<int32_t>(n);
+          return 0;
+        },
+        0);
     uint32_t got;
     int32_t r;
     do {
-      r = qv::InflateRead(h.get(), out.data() + written, static_cast<uint32_t>(std::min(kChunk, out.size() - written)), got);
+      r = qv::InflateRead(h.get(), out.data() + written, static_cast<uint32_t>(std::min(kChunk, out.size() - written)),
+                          got);
       written += got;
     } while (got > 0 && r == Z_OK);
     qv::InflateClose(h);

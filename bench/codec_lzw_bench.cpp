@@ -35,9 +35,11 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes DocText() {
   std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied)) {
+  for (const auto& e :
+       fs::recursive_directory_iterator("/usr/share/doc", fs::directory_options::skip_permission_denied)) {
     const auto ext = e.path().extension();
-    if (e.is_regular_file() && ext != ".gz" && ext != ".xz" && ext != ".bz2" && ext != ".png" && e.file_size() < (2 << 20))
+    if (e.is_regular_file() && ext != ".gz" && ext != ".xz" && ext != ".bz2" && ext != ".png" &&
+        e.file_size() < (2 << 20))
       files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
@@ -76,8 +78,8 @@ struct BlockSink {
 struct Sample {
   std::string name;
   Bytes data;
-  Bytes packed;         // our compressed stream
-  std::string path;     // the data as a file
+  Bytes packed;      // our compressed stream
+  std::string path;  // the data as a file
 };
 
 struct Corpus {
@@ -95,8 +97,8 @@ struct Corpus {
       s.path = (dir / s.name).string();
       std::ofstream(s.path, std::ios::binary).write(reinterpret_cast<const char*>(s.data.data()), s.data.size());
       for (int bits : {12, 16}) {
-        const std::string cmd = std::string("compress -f -c -b").append(std::to_string(bits)) + " " + s.path + " > " + s.path + ".b" +
-                                std::to_string(bits) + ".Z";
+        const std::string cmd = std::string("compress -f -c -b").append(std::to_string(bits)) + " " + s.path + " > " +
+                                s.path + ".b" + std::to_string(bits) + ".Z";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", cmd.c_str());
       }
     }
@@ -117,7 +119,8 @@ Bytes Compress(qv::LzwCompressAreas& areas, const Bytes& data) {
   lzw.sink = sink.Sink();
   qv::LzwStart(lzw);
   // PACK reads the file in chunks of 8192 bytes.
-  for (size_t i = 0; i < data.size(); i += 8192) qv::LzwPutBytes(lzw, data.data() + i, std::min<size_t>(8192, data.size() - i));
+  for (size_t i = 0; i < data.size(); i += 8192)
+    qv::LzwPutBytes(lzw, data.data() + i, std::min<size_t>(8192, data.size() - i));
   qv::LzwFinish(lzw);
   return std::move(sink.written);
 }
@@ -172,8 +175,8 @@ void RunCommand(benchmark::State& state, const std::string& command, const std::
   Corpus& c = TheCorpus();
   Sample& s = c.samples[state.range(0)];
   const std::string timing = (c.dir / "timing").string();
-  const std::string cmd = "bash -c 'TIMEFORMAT=\"%3U %3S\"; time (" + command + " " + s.path + suffix +
-                          " > /dev/null)' 2> " + timing;
+  const std::string cmd =
+      "bash -c 'TIMEFORMAT=\"%3U %3S\"; time (" + command + " " + s.path + suffix + " > /dev/null)' 2> " + timing;
   for (auto _ : state) {
     if (std::system(cmd.c_str()) != 0) {
       state.SkipWithError("command failed");
@@ -198,9 +201,23 @@ void BM_UnixUncompress(benchmark::State& state) {
 // The machine is shared: processor time, not wall time, is compared (ours:
 // the CPU column; compress: its user + system time as manual time).
 BENCHMARK(BM_LzwCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_UnixCompress)->Args({0, 12})->Args({0, 16})->Args({1, 12})->Args({1, 16})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_UnixCompress)
+    ->Args({0, 12})
+    ->Args({0, 16})
+    ->Args({1, 12})
+    ->Args({1, 16})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 BENCHMARK(BM_LzwExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_UnixUncompress)->Args({0, 12})->Args({0, 16})->Args({1, 12})->Args({1, 16})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_UnixUncompress)
+    ->Args({0, 12})
+    ->Args({0, 16})
+    ->Args({1, 12})
+    ->Args({1, 16})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 // Keeps each run's real time per iteration to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

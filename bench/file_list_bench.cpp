@@ -88,9 +88,8 @@ double BuildOnce(const std::string& spec, bool report) {
   if (report) {
     Count count;
     Measure(list, count);
-    std::printf("  %zu entries, %zu directory nodes, %.1f bytes per entry held, resident set +%ld KB\n",
-                count.entries, count.nodes.size(), static_cast<double>(count.bytes) / count.entries,
-                ResidentKilobytes() - before);
+    std::printf("  %zu entries, %zu directory nodes, %.1f bytes per entry held, resident set +%ld KB\n", count.entries,
+                count.nodes.size(), static_cast<double>(count.bytes) / count.entries, ResidentKilobytes() - before);
   }
   FreeFileList(list);
   return seconds;
@@ -118,7 +117,8 @@ void Compare(const char* title, const std::string& spec, const std::string& comm
 
 int main(int argc, char** argv) {
   const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
-  const fs::path work = base / ("qvzip-file-list-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path work =
+      base / ("qvzip-file-list-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   const fs::path flat = work / "flat";
   const fs::path tree = work / "tree";
   std::printf("generating in %s\n", work.c_str());
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
 
   const std::string flatSpec = PlatformProgramPath(flat.string()) + "\\*.*";
   const std::string treeSpec = PlatformProgramPath(tree.string()) + "\\\\*.*";
-  Compare("flat folder, 100,000 files", flatSpec, "find '" + flat.string() + "' -maxdepth 1 | LC_ALL=C sort > /dev/null");
+  Compare("flat folder, 100,000 files", flatSpec,
+          "find '" + flat.string() + "' -maxdepth 1 | LC_ALL=C sort > /dev/null");
   Compare("flat folder, 100,000 files (sort in the host locale)", flatSpec,
           "find '" + flat.string() + "' -maxdepth 1 | sort > /dev/null");
   Compare("tree, 100,000 files in 500 folders", treeSpec, "find '" + tree.string() + "' | LC_ALL=C sort > /dev/null");

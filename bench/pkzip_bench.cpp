@@ -22,8 +22,9 @@ namespace {
 
 // Words drawn from a small vocabulary: text that deflates about 3:1.
 std::string TextBytes(size_t size, uint32_t& seed) {
-  static const char* words[] = {"archive ", "member ", "header ", "deflate ", "stored ", "volume ", "quorvane ",
-                                "extract ", "listing ", "folder ", "name ", "size ", "\n", "1998 ", "time ", "crc "};
+  static const char* words[] = {"archive ",  "member ",  "header ",  "deflate ", "stored ", "volume ",
+                                "quorvane ", "extract ", "listing ", "folder ",  "name ",   "size ",
+                                "\n",        "1998 ",    "time ",    "crc "};
   std::string out;
   out.reserve(size + 16);
   while (out.size() < size) {

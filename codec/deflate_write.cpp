@@ -23,8 +23,7 @@ int32_t DeflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t level, int32
   handle.reset(new ZHandle);  // not zeroed: the buffer is written before it is read
   handle->callback = std::move(callback);
   const int windowBits = (flags & kZRawDeflate) ? -MAX_WBITS : MAX_WBITS;
-  const int32_t result =
-      deflateInit2(&handle->stream, level, Z_DEFLATED, windowBits, 8, flags & ~kZRawDeflate);
+  const int32_t result = deflateInit2(&handle->stream, level, Z_DEFLATED, windowBits, 8, flags & ~kZRawDeflate);
   if (result != Z_OK) {
     // Nothing to end: zlib has released what it took.
     handle.reset();

@@ -13,8 +13,8 @@ int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags) {
   handle = std::move(zHandleState.spareInflate);
   int32_t result = Z_OK;
   if (handle) {
-    result = handle->windowBits == windowBits ? inflateReset(&handle->stream)
-                                              : inflateReset2(&handle->stream, windowBits);
+    result =
+        handle->windowBits == windowBits ? inflateReset(&handle->stream) : inflateReset2(&handle->stream, windowBits);
   } else {
     handle.reset(new ZHandle);  // not zeroed: the buffer is written before it is read
     result = inflateInit2(&handle->stream, windowBits);

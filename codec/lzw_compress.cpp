@@ -4,7 +4,7 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kNoSlot = kLzwSlots;   // no pending string; parent of a single byte
+constexpr int32_t kNoSlot = kLzwSlots;  // no pending string; parent of a single byte
 constexpr int32_t kFreeSlot = -1;
 constexpr int32_t kProbeStep = 67;
 

@@ -31,13 +31,13 @@ struct LzwCompressor {
 
   // Working state, set by LzwStart.
   uint16_t salts[256] = {};
-  uint16_t accumulator = 0;   // hash of the pending string
-  int32_t currentSlot = 0;    // slot of the pending string, 5000 when none
-  int32_t nextCode = 0;       // next code to assign (258..4094)
-  int32_t widthExcess = 0;    // k: codes are 8 + k bits (1..4)
-  int32_t limit = 0;          // nextCode at which the width changes
-  int32_t pendingCode = 0;    // q: the last code emitted
-  int32_t pendingBits = 0;    // p: bits of q not yet output (0..7)
+  uint16_t accumulator = 0;  // hash of the pending string
+  int32_t currentSlot = 0;   // slot of the pending string, 5000 when none
+  int32_t nextCode = 0;      // next code to assign (258..4094)
+  int32_t widthExcess = 0;   // k: codes are 8 + k bits (1..4)
+  int32_t limit = 0;         // nextCode at which the width changes
+  int32_t pendingCode = 0;   // q: the last code emitted
+  int32_t pendingBits = 0;   // p: bits of q not yet output (0..7)
 };
 
 // Salts, table reset and the clear code.

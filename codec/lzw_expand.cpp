@@ -7,7 +7,7 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kSingleByte = 4999;   // prefix of the codes 0-255
+constexpr int32_t kSingleByte = 4999;  // prefix of the codes 0-255
 constexpr int32_t kPrefixClear = -2;
 constexpr int32_t kPrefixEnd = -3;
 constexpr int32_t kUnassigned = -1;
@@ -50,8 +50,7 @@ void ResetTable(LzwExpander& lzw) {
 
 // Hands every full piece on while bytes follow it; all: the rest as well.
 void SendOutput(LzwExpander& lzw, bool all) {
-  while (lzw.outputCount - lzw.outputSent > kLzwBlockSize ||
-         (all && lzw.outputCount > lzw.outputSent)) {
+  while (lzw.outputCount - lzw.outputSent > kLzwBlockSize || (all && lzw.outputCount > lzw.outputSent)) {
     const uint32_t n = std::min(lzw.outputCount - lzw.outputSent, kLzwBlockSize);
     lzw.io.writeOutput(lzw.output + lzw.outputSent, n);
     lzw.outputSent += n;
@@ -97,17 +96,17 @@ bool ExpandCodes(LzwExpander& lzw) {
   const uint8_t* const input = lzw.input;
   uint8_t* const output = lzw.output;
 
-  uint32_t bits = lzw.bitBuffer;     // unused input bits, the low bitsLeft of them
+  uint32_t bits = lzw.bitBuffer;  // unused input bits, the low bitsLeft of them
   int32_t bitsLeft = lzw.bitsLeft;
-  uint32_t index = lzw.inputIndex;   // next unused byte of input
-  uint32_t fill = lzw.inputFill;     // bytes in input
+  uint32_t index = lzw.inputIndex;  // next unused byte of input
+  uint32_t fill = lzw.inputFill;    // bytes in input
   uint32_t outCount = lzw.outputCount;
   uint32_t outSent = lzw.outputSent;
   uint32_t outBase = lzw.outputBase;
   int32_t width = lzw.width;
   int32_t mask = lzw.mask;
-  int32_t next = lzw.nextCode;       // last code assigned
-  int32_t prev = lzw.previousCode;   // 4095 before the first code
+  int32_t next = lzw.nextCode;               // last code assigned
+  int32_t prev = lzw.previousCode;           // 4095 before the first code
   int32_t widenAt = mask - lzw.widthOffset;  // the width grows when next passes it
   bool more = lzw.more;
   // The previous code's string: where it was written and its length.

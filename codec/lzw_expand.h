@@ -45,14 +45,14 @@ struct LzwExpander {
   // Bound by the caller.
   LzwExpandAreas* areas = nullptr;
   LzwExpandIo io;
-  int32_t widthOffset = 2;    // 1 for method 1 (late width change), else 2
+  int32_t widthOffset = 2;  // 1 for method 1 (late width change), else 2
 
   // Working state, reset by StartEntryData.
-  int32_t width = 9;          // bits per code (9..12)
-  int32_t mask = 511;         // 2^width - 1
-  int32_t nextCode = 257;     // last code assigned
+  int32_t width = 9;       // bits per code (9..12)
+  int32_t mask = 511;      // 2^width - 1
+  int32_t nextCode = 257;  // last code assigned
   int32_t previousCode = 4095;
-  uint32_t bitBuffer = 0;     // unused bits of the input, low bitsLeft bits
+  uint32_t bitBuffer = 0;  // unused bits of the input, low bitsLeft bits
   int32_t bitsLeft = 0;
   uint32_t inputIndex = 0;    // next unused byte of input
   uint32_t inputFill = 0;     // bytes in input
@@ -62,11 +62,11 @@ struct LzwExpander {
   uint32_t totalWritten = 0;  // bytes handed to writeOutput
   bool unexpectedEnd = false;
   bool more = false;
-  bool tableFilled = false;   // the table was reset for this entry
-  std::string failure;        // "Too large a code", "Illegal code", "Wrongly formatted data"
+  bool tableFilled = false;  // the table was reset for this entry
+  std::string failure;       // "Too large a code", "Illegal code", "Wrongly formatted data"
   uint8_t input[kLzwBlockSize];
   uint8_t output[kLzwHistory + kLzwHistorySlack];
-  uint32_t stringAt[4096];       // stream position of each code's string
+  uint32_t stringAt[4096];  // stream position of each code's string
   uint16_t stringLength[4096];
 };
 

@@ -8,11 +8,11 @@
 
 namespace qv {
 
-inline constexpr int32_t kLzwSlots = 5000;        // hash slots and table entries
+inline constexpr int32_t kLzwSlots = 5000;  // hash slots and table entries
 inline constexpr int32_t kLzwClearCode = 256;
 inline constexpr int32_t kLzwEndCode = 257;
 inline constexpr int32_t kLzwFirstFreeCode = 258;
-inline constexpr int32_t kLzwCodeLimit = 4094;    // the clear code follows code 4093
+inline constexpr int32_t kLzwCodeLimit = 4094;  // the clear code follows code 4093
 
 // One entry per hash slot.
 struct LzwCompressAreas {

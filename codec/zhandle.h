@@ -19,9 +19,9 @@
 namespace qv {
 
 inline constexpr uint32_t kZBufferSize = 32768;
-inline constexpr int32_t kZCallbackFailed = -9;   // the callback's code is in callbackResult
-inline constexpr int32_t kZRawDeflate = 0x8000;   // DeflateOpen flag: no header, no trailer
-inline constexpr int32_t kZRawInflate = 0x200;    // InflateOpen flag
+inline constexpr int32_t kZCallbackFailed = -9;  // the callback's code is in callbackResult
+inline constexpr int32_t kZRawDeflate = 0x8000;  // DeflateOpen flag: no header, no trailer
+inline constexpr int32_t kZRawInflate = 0x200;   // InflateOpen flag
 
 struct ZHandle;
 

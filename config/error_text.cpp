@@ -45,9 +45,7 @@ std::string LibraryText(int32_t code, const std::string& name) {
   return text;
 }
 
-bool AskSystem(int32_t code) {
-  return code < -199 || (code >= 1 && code <= 99) || (code > 106 && code != 199);
-}
+bool AskSystem(int32_t code) { return code < -199 || (code >= 1 && code <= 99) || (code > 106 && code != 199); }
 
 std::string SystemText(int32_t code) {
   std::string text = PlatformErrorMessage(code);

@@ -8,7 +8,9 @@ namespace qv {
 
 namespace {
 
-std::string Cut(const std::string& s, size_t limit = kShortStringMax) { return s.size() > limit ? s.substr(0, limit) : s; }
+std::string Cut(const std::string& s, size_t limit = kShortStringMax) {
+  return s.size() > limit ? s.substr(0, limit) : s;
+}
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 

@@ -22,8 +22,8 @@
 
 namespace qv {
 
-inline constexpr const char* kSharedSection = "QUORVANE";      // in QV.INI and WIN.INI
-inline constexpr const char* kSharedIniSetting = "QUORVANE";   // the setting naming QV.INI
+inline constexpr const char* kSharedSection = "QUORVANE";     // in QV.INI and WIN.INI
+inline constexpr const char* kSharedIniSetting = "QUORVANE";  // the setting naming QV.INI
 inline constexpr const char* kSharedRegistryKey = "SOFTWARE\\QUORVANE\\";
 inline constexpr const char* kSharedRegistryKey32 = "software\\Quorvane";
 inline constexpr const char* kSharedIniName = "QV.INI";

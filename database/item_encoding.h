@@ -26,18 +26,18 @@ inline constexpr int kKindRuns = 2;
 inline constexpr int kKindList = 3;
 
 // Item types whose elements this system reads or writes by name.
-inline constexpr int kTypeNone = 1;      // no bytes
-inline constexpr int kTypeByte = 2;      // one byte (2 and 3)
-inline constexpr int kTypeWord = 4;      // 16-bit little-endian
-inline constexpr int kTypeReal = 5;      // stepped over only
-inline constexpr int kTypeNumber = 6;    // a number (6 and 7)
+inline constexpr int kTypeNone = 1;    // no bytes
+inline constexpr int kTypeByte = 2;    // one byte (2 and 3)
+inline constexpr int kTypeWord = 4;    // 16-bit little-endian
+inline constexpr int kTypeReal = 5;    // stepped over only
+inline constexpr int kTypeNumber = 6;  // a number (6 and 7)
 inline constexpr int kTypeSet = 8;
-inline constexpr int kTypeString = 9;    // a string (9 and 10)
-inline constexpr int kTypeNamed = 11;    // a string and a number
-inline constexpr int kTypeKey = 12;      // a nested key item
-inline constexpr int kTypeLong = 13;     // four bytes
-inline constexpr int kTypeBlock = 14;    // a number n and n raw bytes
-inline constexpr int kTypeTyped = 15;    // a nested type byte and value
+inline constexpr int kTypeString = 9;  // a string (9 and 10)
+inline constexpr int kTypeNamed = 11;  // a string and a number
+inline constexpr int kTypeKey = 12;    // a nested key item
+inline constexpr int kTypeLong = 13;   // four bytes
+inline constexpr int kTypeBlock = 14;  // a number n and n raw bytes
+inline constexpr int kTypeTyped = 15;  // a nested type byte and value
 
 inline constexpr int kKeyNameLimit = 31;
 // Values nest through key and typed elements; deeper nesting than this is

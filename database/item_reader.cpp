@@ -37,27 +37,16 @@ void SkipReal() {
 
 void SkipElement(int type, int depth) {
   switch (type) {
-    case 1:
-      break;
+    case 1: break;
     case 2:
-    case 3:
-      GetByte();
-      break;
-    case 4:
-      GetWord();
-      break;
-    case 5:
-      SkipReal();
-      break;
+    case 3: GetByte(); break;
+    case 4: GetWord(); break;
+    case 5: SkipReal(); break;
     case 6:
-    case 7:
-      GetNumber();
-      break;
+    case 7: GetNumber(); break;
     case 8:
     case 9:
-    case 10:
-      StepOver(GetByte());
-      break;
+    case 10: StepOver(GetByte()); break;
     case 11:
       StepOver(GetByte());
       GetNumber();
@@ -68,9 +57,7 @@ void SkipElement(int type, int depth) {
       SkipValue(item.type, item.kind, key.length, depth + 1);
       break;
     }
-    case 13:
-      GetLongWord();
-      break;
+    case 13: GetLongWord(); break;
     case 14: {
       int32_t n = GetNumber();
       // Stepping back would walk the same bytes again, possibly for ever.
@@ -83,8 +70,7 @@ void SkipElement(int type, int depth) {
       SkipValue(item.type, item.kind, 0, depth + 1);
       break;
     }
-    default:
-      RaiseFormat("Illegal item type");
+    default: RaiseFormat("Illegal item type");
   }
 }
 
@@ -95,9 +81,7 @@ void SkipValue(int type, int kind, uint32_t length, int depth) {
   }
   if (depth >= kItemNestingLimit) RaiseFormat("Items nested too deep");
   switch (kind) {
-    case kKindSingle:
-      SkipElement(type, depth);
-      break;
+    case kKindSingle: SkipElement(type, depth); break;
     case kKindCounted: {
       int32_t n = GetNumber();
       // Elements of type 1 have no bytes: any count of them is stepped over.

@@ -26,26 +26,26 @@ inline constexpr uint8_t kEntryKindDirectoryNode = 3;  // Data.count
 // Flags of a FileEntry.
 inline constexpr uint8_t kFlagSelected = 0x80;
 inline constexpr uint8_t kFlagReadOnly = 0x40;
-inline constexpr uint8_t kFlagHidden = 0x20;      // hidden, system or volume label
+inline constexpr uint8_t kFlagHidden = 0x20;  // hidden, system or volume label
 inline constexpr uint8_t kFlagDirectory = 0x10;
 inline constexpr uint8_t kFlagKeptForContents = 0x08;  // a folder kept only for entries below it
-inline constexpr uint8_t kFlagLinked = 0x02;      // reached through a symbolic link: never entered
-inline constexpr uint8_t kFlagRunMark = 0x01;     // used by the sort only
+inline constexpr uint8_t kFlagLinked = 0x02;           // reached through a symbolic link: never entered
+inline constexpr uint8_t kFlagRunMark = 0x01;          // used by the sort only
 
 // Options word of the scanning operations.
-inline constexpr uint32_t kListSortKeys = 0xFFFF;        // up to four 4-bit key codes, lowest first
+inline constexpr uint32_t kListSortKeys = 0xFFFF;  // up to four 4-bit key codes, lowest first
 inline constexpr uint32_t kListKeepDetails = 0x10000;
 // One bit, two meanings, told apart by the operation that reads it: the
 // options word's layout is fixed, so the two names share it. A report
 // request never reaches ScanDirectory: BuildFileList passes it only
 // kListKeepDetails and sort keys, and clears it before ScanTree.
-inline constexpr uint32_t kListReport = 0x20000;         // BuildFileList: report specs selecting nothing
-inline constexpr uint32_t kListAppend = 0x20000;         // ScanDirectory: add to the list given
+inline constexpr uint32_t kListReport = 0x20000;  // BuildFileList: report specs selecting nothing
+inline constexpr uint32_t kListAppend = 0x20000;  // ScanDirectory: add to the list given
 inline constexpr uint32_t kListRemoveDuplicates = 0x80000;
 
 // Sort key codes.
-inline constexpr uint32_t kKeyDirectory = 1;         // byte by byte
-inline constexpr uint32_t kKeyName = 2;              // byte by byte
+inline constexpr uint32_t kKeyDirectory = 1;  // byte by byte
+inline constexpr uint32_t kKeyName = 2;       // byte by byte
 inline constexpr uint32_t kKeyDirectoryNoCase = 9;
 inline constexpr uint32_t kKeyNameNoCase = 10;
 inline constexpr uint32_t kKeyFoldersFirst = 11;
@@ -61,8 +61,8 @@ struct EntryDetails {
   int64_t LastAccessTime = 0;
   int64_t LastWriteTime = 0;
   uint64_t Size = 0;
-  uint32_t Attributes = 0;       // bits 16-23 cleared
-  std::string ShortName;         // at most 12 characters
+  uint32_t Attributes = 0;  // bits 16-23 cleared
+  std::string ShortName;    // at most 12 characters
 };
 
 // Allocated with room for exactly its own name (NewFileEntry,

@@ -209,7 +209,9 @@ bool ScanTree(FileEntry*& list, FileSpec& spec, uint32_t options) {
     }
     const EntryDetails* details = entry->Details();
     const int32_t attributes = details != nullptr ? static_cast<int32_t>(details->Attributes) : 0;
-    const std::string_view shortName = details != nullptr ? std::string_view(details->ShortName) : entry->Name().substr(0, std::min<size_t>(entry->NameLength, kShortNameLength));
+    const std::string_view shortName =
+        details != nullptr ? std::string_view(details->ShortName)
+                           : entry->Name().substr(0, std::min<size_t>(entry->NameLength, kShortNameLength));
     const bool selected = EntrySelected(spec, entry->Name(), shortName, details != nullptr ? &attributes : nullptr);
     if (!selected) {
       entry->Flags = static_cast<uint8_t>((entry->Flags & ~kFlagSelected) | kFlagKeptForContents);

@@ -121,26 +121,17 @@ int CompareEntries(FileEntry* a, FileEntry* b, uint32_t keys) {
   for (; keys != 0; keys >>= 4) {
     int order = 0;
     switch (keys & 0xF) {
-      case kKeyDirectory:
-        order = CompareDirectories(a, b, false);
-        break;
-      case kKeyDirectoryNoCase:
-        order = CompareDirectories(a, b, true);
-        break;
-      case kKeyName:
-        order = CompareText(a->Name(), b->Name(), false);
-        break;
-      case kKeyNameNoCase:
-        order = CompareText(a->Name(), b->Name(), true);
-        break;
+      case kKeyDirectory: order = CompareDirectories(a, b, false); break;
+      case kKeyDirectoryNoCase: order = CompareDirectories(a, b, true); break;
+      case kKeyName: order = CompareText(a->Name(), b->Name(), false); break;
+      case kKeyNameNoCase: order = CompareText(a->Name(), b->Name(), true); break;
       case kKeyFoldersFirst: {
         const bool folderA = (a->Flags & kFlagDirectory) != 0;
         const bool folderB = (b->Flags & kFlagDirectory) != 0;
         if (folderA != folderB) order = folderA ? -1 : 1;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (order != 0) return order;
   }

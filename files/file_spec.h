@@ -15,12 +15,12 @@ struct FileEntry;
 inline constexpr int32_t kDefaultExcludedAttributes = 30;
 
 struct FileSpec {
-  int32_t RequiredAttributes = 0;   // all of these (low six bits) must be set
+  int32_t RequiredAttributes = 0;                           // all of these (low six bits) must be set
   int32_t ExcludedAttributes = kDefaultExcludedAttributes;  // none of these
-  FileEntry* DirectoryNode = nullptr;  // holds one count while set
-  std::string Directory;            // absolute, normally ending in "\"
-  std::string Mask;                 // "*.*" when the spec gave none
-  std::string MaskList;             // empty, or ";"-separated patterns
+  FileEntry* DirectoryNode = nullptr;                       // holds one count while set
+  std::string Directory;                                    // absolute, normally ending in "\"
+  std::string Mask;                                         // "*.*" when the spec gave none
+  std::string MaskList;                                     // empty, or ";"-separated patterns
 };
 
 // Works in place on spec.Mask (the whole spec text on entry). A quoted spec

@@ -90,7 +90,7 @@ struct TextFile {
   FsHandle handle = kFsInvalidHandle;
   std::string name;
   bool writing = false;
-  std::string buffer;   // read-ahead or pending output
+  std::string buffer;  // read-ahead or pending output
   size_t bufferPos = 0;
   bool atEnd = false;
 };

@@ -17,9 +17,11 @@ bool FsOpenBinary(ByteFile& file, const std::string& name, FsMode mode) {
   OpenRequest request;
   switch (mode) {
     case FsMode::Read: request = {true, false, OpenCreate::MustExist, OpenShare::Shared}; break;
-    case FsMode::Write: case FsMode::WriteNew: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
+    case FsMode::Write:
+    case FsMode::WriteNew: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
     case FsMode::Update: request = {true, true, OpenCreate::MustExist, OpenShare::Shared}; break;
-    case FsMode::Rewrite: case FsMode::RewriteNew: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
+    case FsMode::Rewrite:
+    case FsMode::RewriteNew: request = {true, true, OpenCreate::CreateOrTruncate, OpenShare::Exclusive}; break;
     default: return false;
   }
   if (ByteIsOpen(file)) PlatformCloseFile(file.handle);

@@ -63,10 +63,12 @@ bool FsOpenText(TextFile& file, const std::string& name, FsMode mode) {
   OpenRequest request;
   switch (mode) {
     case FsMode::Read: request = {true, false, OpenCreate::MustExist, OpenShare::None}; break;
-    case FsMode::Write: case FsMode::Rewrite: case FsMode::WriteNew: case FsMode::RewriteNew:
-      request = {false, true, OpenCreate::CreateOrTruncate, OpenShare::None};
-      break;
-    case FsMode::Update: case FsMode::Append: request = {false, true, OpenCreate::MustExist, OpenShare::None}; break;
+    case FsMode::Write:
+    case FsMode::Rewrite:
+    case FsMode::WriteNew:
+    case FsMode::RewriteNew: request = {false, true, OpenCreate::CreateOrTruncate, OpenShare::None}; break;
+    case FsMode::Update:
+    case FsMode::Append: request = {false, true, OpenCreate::MustExist, OpenShare::None}; break;
     default: return false;
   }
   file = TextFile{};

@@ -110,7 +110,8 @@ std::string FormatEntryLine(const FileEntry* entry, uint32_t fields) {
   if (fields & kFieldName) line += parts.Name;
   if (fields & kFieldExtension) line += parts.Ext;
   if (fields & kFieldSize) {
-    AppendSpaced(line, std::to_string((fields & kFieldFullSize) ? details->Size : static_cast<uint32_t>(details->Size)));
+    AppendSpaced(line,
+                 std::to_string((fields & kFieldFullSize) ? details->Size : static_cast<uint32_t>(details->Size)));
   }
   if (fields & kFieldDate) AppendSpaced(line, haveTime ? FormatDate(local) : std::string());
   if (fields & kFieldTime) AppendSpaced(line, haveTime ? FormatTime(local) : std::string());

@@ -28,8 +28,8 @@ inline constexpr uint32_t kPackFields = 924;          // all six
 inline constexpr uint32_t kPkzipFields = 920;         // all but the directory
 
 struct ListingFormatState {
-  bool loaded = false;               // regional values read
-  RegionalSettings regional;         // separators and short date format (at most 15 characters)
+  bool loaded = false;        // regional values read
+  RegionalSettings regional;  // separators and short date format (at most 15 characters)
 };
 
 extern ListingFormatState ListingFormat;

@@ -154,8 +154,6 @@ size_t WildcardPos(std::string_view spec) {
   return wild == std::string_view::npos ? 0 : wild + 1;
 }
 
-bool IsWildSpec(std::string_view spec) {
-  return WildcardPos(spec) != 0 || (!spec.empty() && spec.back() == '\\');
-}
+bool IsWildSpec(std::string_view spec) { return WildcardPos(spec) != 0 || (!spec.empty() && spec.back() == '\\'); }
 
 }  // namespace qv

@@ -17,9 +17,7 @@ constexpr uint32_t kBlockCap = 1 << 20;  // larger blocks are stepped over, not 
 
 // A memory file system where there is one: truncating a disk file for
 // every input costs more than the whole walk.
-std::string InputPath() {
-  return fuzzscratch::ScratchPath("qvzip-database-fuzz-").string() + ".db";
-}
+std::string InputPath() { return fuzzscratch::ScratchPath("qvzip-database-fuzz-").string() + ".db"; }
 
 template <class Walk>
 void Guarded(Walk walk) {

@@ -55,10 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     original = stream;
     stream.clear();
     qv::ZHandlePtr h;
-    CHECK(qv::DeflateOpen(h, [&](qv::ZHandle& handle) {
-            stream.insert(stream.end(), handle.buffer, handle.buffer + handle.count);
-            return 0;
-          }, -1, raw ? qv::kZRawDeflate : 0) == Z_OK);
+    CHECK(qv::DeflateOpen(
+              h,
+              [&](qv::ZHandle& handle) {
+                stream.insert(stream.end(), handle.buffer, handle.buffer + handle.count);
+                return 0;
+              },
+              -1, raw ? qv::kZRawDeflate : 0) == Z_OK);
     for (size_t i = 0; i < original.size(); i += piece) {
       const uint32_t n = static_cast<uint32_t>(std::min(piece, original.size() - i));
       CHECK(qv::DeflateWrite(h.get(), original.data() + i, n) == Z_OK);
@@ -68,13 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t pos = 0;
   qv::ZHandlePtr h;
-  CHECK(qv::InflateOpen(h, [&](qv::ZHandle& handle) {
-          const size_t n = std::min({stream.size() - pos, piece, static_cast<size_t>(handle.count)});
-          std::copy_n(stream.begin() + pos, n, handle.buffer);
-          pos += n;
-          handle.count = static_cast<int32_t>(n);
-          return 0;
-        }, raw ? qv::kZRawInflate : 0) == Z_OK);
+  CHECK(qv::InflateOpen(
+            h,
+            [&](qv::ZHandle& handle) {
+              const size_t n = std::min({stream.size() - pos, piece, static_cast<size_t>(handle.count)});
+              std::copy_n(stream.begin() + pos, n, handle.buffer);
+              pos += n;
+              handle.count = static_cast<int32_t>(n);
+              return 0;
+            },
+            raw ? qv::kZRawInflate : 0) == Z_OK);
   std::vector<uint8_t> output, chunk(readSize);
   int32_t result;
   uint32_t got;

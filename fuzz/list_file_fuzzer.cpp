@@ -73,18 +73,10 @@ void TakeLine() {
   for (int i = 0; i < 300 && !qv::LineUsedUp(); ++i) {
     switch (static_cast<unsigned char>(qv::Reader.lineBuffer[static_cast<size_t>(i) % qv::Reader.lineBuffer.size()]) %
             4) {
-      case 0:
-        qv::ReadWord();
-        break;
-      case 1:
-        qv::ReadName();
-        break;
-      case 2:
-        qv::ReadNumber();
-        break;
-      default:
-        qv::SkipBlanks();
-        break;
+      case 0: qv::ReadWord(); break;
+      case 1: qv::ReadName(); break;
+      case 2: qv::ReadNumber(); break;
+      default: qv::SkipBlanks(); break;
     }
   }
 }

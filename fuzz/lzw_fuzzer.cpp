@@ -83,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   x.io.closeOutput = [&] { ++closes; };
   x.io.writeLine = [](const std::string&) {};
   x.io.askYesNo = [&](const std::string&) { return (options & 2) != 0; };
-  if (options & 4) x.io.debugLine = [](const std::string&) {};
-  else x.io.debugLine = nullptr;
+  if (options & 4)
+    x.io.debugLine = [](const std::string&) {};
+  else
+    x.io.debugLine = nullptr;
 
   qv::StartEntryData(x);
   const qv::LzwExpandResult result = qv::LzwExpand(x);

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Place {
-  fs::path base;     // holds only the input and the output folder
+  fs::path base;  // holds only the input and the output folder
   fs::path input;
   fs::path output;
   std::FILE* console = nullptr;

@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "wrote [%s] %s=%s, read %s\n", section.c_str(), key.c_str(), value.c_str(), back.c_str());
       std::abort();
     }
-    const bool same = qv::UpperAscii(qv::Trim(section)) == qv::UpperAscii(qv::Trim(section2)) && qv::UpperAscii(qv::Trim(key)) == qv::UpperAscii(qv::Trim(key2));
+    const bool same = qv::UpperAscii(qv::Trim(section)) == qv::UpperAscii(qv::Trim(section2)) &&
+                      qv::UpperAscii(qv::Trim(key)) == qv::UpperAscii(qv::Trim(key2));
     if (!same && qv::PlatformPrivateProfileRead(section2, key2, missing, "QV.INI") != other) {
       std::fprintf(stderr, "writing [%s] %s changed [%s] %s\n", section.c_str(), key.c_str(), section2.c_str(),
                    key2.c_str());

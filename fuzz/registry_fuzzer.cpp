@@ -43,9 +43,7 @@ std::string KeyOf(std::string key) {
   return qv::UpperAscii(key);
 }
 
-bool HasBreak(const std::string& s) {
-  return s.find_first_of("\r\n") != std::string::npos;
-}
+bool HasBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 [[noreturn]] void Fail(const char* what, const std::string& key, const std::string& name) {
   std::fprintf(stderr, "%s: key %s value %s\n", what, key.c_str(), name.c_str());

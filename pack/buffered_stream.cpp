@@ -44,9 +44,7 @@ bool BufferedStream::Close() {
   return code == 0;
 }
 
-void BufferedStream::ShowMessage(const std::string& text) {
-  PlatformMessageBox(kCaption, text, BoxButtons::Ok);
-}
+void BufferedStream::ShowMessage(const std::string& text) { PlatformMessageBox(kCaption, text, BoxButtons::Ok); }
 
 void BufferedStream::ReportError() { ShowMessage(ErrorText(status, name)); }
 

@@ -28,7 +28,6 @@ class BufferedStream {
   static constexpr int32_t kSeekBeforeStart = 100;
   static constexpr uint32_t kMaxWritePiece = 65280;
 
-
   BufferedStream();
   virtual ~BufferedStream();
   BufferedStream(const BufferedStream&) = delete;

@@ -20,10 +20,10 @@ namespace qv {
 
 struct FileEntry;
 
-inline constexpr uint32_t kDataBlockSize = 8192;    // largest data block written
+inline constexpr uint32_t kDataBlockSize = 8192;       // largest data block written
 inline constexpr int32_t kSettingAttributes = 0x7FFF;  // EntryHeader.attributes of a setting
-inline constexpr const char* kMarkerName = "...";   // key of both markers
-inline constexpr size_t kEntryKeyLength = 31;       // key names are cut to this
+inline constexpr const char* kMarkerName = "...";      // key of both markers
+inline constexpr size_t kEntryKeyLength = 31;          // key names are cut to this
 inline constexpr size_t kSettingKeyLength = 15;
 inline constexpr int kTypeSizeItem = 7;  // the size item: a number, typed apart from the method (6)
 
@@ -42,7 +42,7 @@ inline bool IsSplitMarker(const std::string& key, uint32_t length) {
 inline constexpr const char* kIniSection = "QUORVANE";  // the section packed as settings
 
 struct PackLayout {
-  int32_t segmentCounter = 1;          // writer: segment of the next file entry
+  int32_t segmentCounter = 1;            // writer: segment of the next file entry
   std::string iniSection = kIniSection;  // section of the INI file being packed
 };
 extern PackLayout packLayout;

@@ -10,10 +10,10 @@ namespace qv {
 
 namespace {
 
-constexpr uint32_t kEndSignature = 0x06054B50;        // end of central directory
-constexpr uint32_t kZip64EndSignature = 0x06064B50;   // zip64 end of central directory
+constexpr uint32_t kEndSignature = 0x06054B50;       // end of central directory
+constexpr uint32_t kZip64EndSignature = 0x06064B50;  // zip64 end of central directory
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr uint32_t kCentralSignature = 0x02014B50;    // a central directory header
+constexpr uint32_t kCentralSignature = 0x02014B50;  // a central directory header
 constexpr int64_t kEndSize = 22;
 constexpr int64_t kZip64LocatorSize = 20;
 constexpr int64_t kZip64EndSize = 56;
@@ -41,7 +41,7 @@ std::string ReadBytesAt(BufferedStream& stream, int64_t offset, int64_t count) {
 struct DirectoryPlace {
   int64_t start = 0;  // as recorded
   int64_t size = 0;
-  int64_t end = 0;    // where the records that follow it begin in the file
+  int64_t end = 0;  // where the records that follow it begin in the file
 };
 
 // Where the directory is by the end records; false when they are not found.
@@ -177,10 +177,9 @@ void ReadCentralDirectory(BufferedStream& stream, PkzipCentralDirectory& directo
     }
     at += kCentralHeaderSize + nameLength + extraLength + commentLength;
   }
-  std::stable_sort(directory.records.begin(), directory.records.end(),
-                   [](const PkzipCentralRecord& a, const PkzipCentralRecord& b) {
-                     return a.headerOffset < b.headerOffset;
-                   });
+  std::stable_sort(
+      directory.records.begin(), directory.records.end(),
+      [](const PkzipCentralRecord& a, const PkzipCentralRecord& b) { return a.headerOffset < b.headerOffset; });
 }
 
 const PkzipCentralRecord* FindCentralRecord(const PkzipCentralDirectory& directory, int64_t headerOffset) {

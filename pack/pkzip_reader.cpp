@@ -144,10 +144,10 @@ struct Walk {
   BufferedStream& stream;
   std::unique_ptr<uint8_t[]> scratch;  // transfer buffer, also for reading a member to its end
   PkzipCentralDirectory central;
-  std::string nameRead;                // of the last header read
-  int32_t read = 0;                    // headers read
-  int64_t headerOffset = 0;            // of the header being read
-  bool shown = false;                  // why the walk ended has been shown
+  std::string nameRead;      // of the last header read
+  int32_t read = 0;          // headers read
+  int64_t headerOffset = 0;  // of the header being read
+  bool shown = false;        // why the walk ended has been shown
   WalkEnd end = WalkEnd::None;
 };
 
@@ -309,8 +309,8 @@ void ShowEarlyEnd(Walk& walk) {
                        ") keeps its sizes after its data and no central directory gives them; it and the members "
                        "after it were not read");
   } else if (walk.end == WalkEnd::BadHeader) {
-    stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " +
-                       std::to_string(walk.headerOffset) + "); it and the members after it were not read");
+    stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " + std::to_string(walk.headerOffset) +
+                       "); it and the members after it were not read");
   }
 }
 
@@ -323,8 +323,8 @@ struct SkipCounts {
 
 std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
   int32_t total = skipped.unsupported + skipped.unsafe + skipped.unusable;
-  std::string text = archive + ": " + std::to_string(total) + (total == 1 ? " member was" : " members were") +
-                     " not written (";
+  std::string text =
+      archive + ": " + std::to_string(total) + (total == 1 ? " member was" : " members were") + " not written (";
   std::string parts;
   auto add = [&parts](int32_t count, const std::string& what) {
     if (count == 0) return;
@@ -377,7 +377,8 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   }
   if (!reported && (crc != info.crc || written != info.uncompressedSize)) {
     std::string text;
-    if (crc != info.crc) text = "CRC error: " + PrintableName(outputName) + " does not match its CRC-32 in " + stream.name;
+    if (crc != info.crc)
+      text = "CRC error: " + PrintableName(outputName) + " does not match its CRC-32 in " + stream.name;
     if (written != info.uncompressedSize) {
       text += (text.empty() ? "Size error: " + PrintableName(outputName) : std::string(";")) + " has " +
               std::to_string(written) + " bytes where " + MemberText(stream, name) + " has " +
@@ -393,8 +394,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
 
 // A folder member: its folder is made when folders are made, with a box when
 // that fails.
-void ExtractFolder(BufferedStream& stream, const std::string& name, const std::string& outputName,
-                   bool makeFolders) {
+void ExtractFolder(BufferedStream& stream, const std::string& name, const std::string& outputName, bool makeFolders) {
   if (!makeFolders) return;
   const std::string folder = PathDirOf(outputName);
   if (!FsMakePath(folder)) {

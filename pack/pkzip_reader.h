@@ -42,17 +42,17 @@ inline constexpr int32_t kPkzipEntryEnd = 100;       // a deflated member is com
 
 // One per member, referenced from the entry's EntryDetails.Tag.
 struct PkzipEntryInfo {
-  uint16_t flags = 0;              // general purpose flags of the header
-  uint16_t method = 0;             // compression method
-  uint32_t crc = 0;                // CRC-32 of the header (or of its data descriptor)
-  int64_t compressedSize = 0;      // zip64 sizes included
+  uint16_t flags = 0;          // general purpose flags of the header
+  uint16_t method = 0;         // compression method
+  uint32_t crc = 0;            // CRC-32 of the header (or of its data descriptor)
+  int64_t compressedSize = 0;  // zip64 sizes included
   int64_t uncompressedSize = 0;
-  int64_t headerOffset = 0;        // file offset of the member's local header
-  int64_t dataOffset = 0;          // file offset of the member's data
-  int32_t descriptorSize = 0;      // bytes of the data descriptor after the data
-  bool sizesKnown = true;          // false until a data descriptor member's sizes are found
-  bool zip64 = false;              // the header has a zip64 extra block (64-bit descriptor sizes)
-  ZHandlePtr inflater;             // while a deflated member is being read
+  int64_t headerOffset = 0;    // file offset of the member's local header
+  int64_t dataOffset = 0;      // file offset of the member's data
+  int32_t descriptorSize = 0;  // bytes of the data descriptor after the data
+  bool sizesKnown = true;      // false until a data descriptor member's sizes are found
+  bool zip64 = false;          // the header has a zip64 extra block (64-bit descriptor sizes)
+  ZHandlePtr inflater;         // while a deflated member is being read
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.

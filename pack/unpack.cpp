@@ -132,7 +132,8 @@ void CompleteExplicitSpec() {
   } else {
     const size_t slash = u.spec.rfind('\\');
     const size_t dot = u.spec.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) u.spec = (u.spec + ".").substr(0, kShortStringMax);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+      u.spec = (u.spec + ".").substr(0, kShortStringMax);
   }
   u.foundForSpec = 0;
 }

@@ -33,23 +33,23 @@ struct LzwExpandAreas;
 // The state of one run of Unpack; the LZW expander is made on first use and
 // kept for the later runs.
 struct UnpackRun {
-  bool listing = false;             // CAT: nothing is written
-  std::string spec;                 // the current spec; empty when none
-  std::string outputSpec;           // never empty: ends in a name mask
-  int32_t filesFound = -1;          // -1 while no archive has been processed
-  int32_t settingsFound = 0;        // setting entries of the whole command
-  int32_t foundForSpec = 0;         // file entries found for the current spec
-  bool listFileOpen = false;        // specs come from listFile
-  bool wild = false;                // the first spec was a wildcard spec
-  int64_t firstEntryPosition = 0;   // read position of the first entry
-  std::string outputName;           // of the current entry
-  std::string listingLine;          // of the current entry, until it is written
-  std::string packFullFor;          // the pack name packFull was made from
-  std::string packFull;             // its full name, made once per name
-  int32_t skipEntry = 0;            // 0: the output file is open for its data
+  bool listing = false;            // CAT: nothing is written
+  std::string spec;                // the current spec; empty when none
+  std::string outputSpec;          // never empty: ends in a name mask
+  int32_t filesFound = -1;         // -1 while no archive has been processed
+  int32_t settingsFound = 0;       // setting entries of the whole command
+  int32_t foundForSpec = 0;        // file entries found for the current spec
+  bool listFileOpen = false;       // specs come from listFile
+  bool wild = false;               // the first spec was a wildcard spec
+  int64_t firstEntryPosition = 0;  // read position of the first entry
+  std::string outputName;          // of the current entry
+  std::string listingLine;         // of the current entry, until it is written
+  std::string packFullFor;         // the pack name packFull was made from
+  std::string packFull;            // its full name, made once per name
+  int32_t skipEntry = 0;           // 0: the output file is open for its data
   TextFile listFile;
   ByteFile output;
-  uint32_t bytesWritten = 0;        // of the current entry's output file
+  uint32_t bytesWritten = 0;                       // of the current entry's output file
   std::array<uint8_t, kDataBlockSize> inflated{};  // deflate output
   std::unique_ptr<LzwExpandAreas> lzwAreas;
   std::unique_ptr<LzwExpander> lzw;

@@ -53,8 +53,8 @@ int32_t OpenOutput() {
   if (u.listing) return 1;
   if (in.segment != 1) {
     SendListingLine();
-    WriteMessage("*** " + Run.packFileName + " contains ZIP file segment " + std::to_string(in.segment) +
-                 " of file " + in.keyName);
+    WriteMessage("*** " + Run.packFileName + " contains ZIP file segment " + std::to_string(in.segment) + " of file " +
+                 in.keyName);
     return 1;
   }
   if (!IsPlainKey(in.keyName)) {

@@ -188,7 +188,8 @@ void NextVolume() {
       return;
     }
     WriteMessage(diskette ? "Wrong diskette" : "Wrong ZIP file");
-    ConsoleWrite("Read segment " + std::to_string(segment) + " of " + ListingLine(first.size, first.fileTime, first.path));
+    ConsoleWrite("Read segment " + std::to_string(segment) + " of " +
+                 ListingLine(first.size, first.fileTime, first.path));
     ConsoleWrite("Want segment " + std::to_string(in.segment) + " of " +
                  ListingLine(in.header.size, in.header.fileTime, in.header.path));
     CloseReader();

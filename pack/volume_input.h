@@ -13,18 +13,18 @@
 namespace qv {
 
 struct VolumeInput {
-  EntryHeader header;   // the entry being read
-  int32_t segment = 1;  // its segment number
-  std::string keyName;  // its key (at most 31)
+  EntryHeader header;                           // the entry being read
+  int32_t segment = 1;                          // its segment number
+  std::string keyName;                          // its key (at most 31)
   std::array<uint8_t, kDataBlockSize> block{};  // stored data and LZW input
-  uint8_t* destination = nullptr;  // where GetBlock puts the next piece
-  uint32_t want = 0;               // at most this many bytes per piece
-  uint32_t remaining = 0;          // bytes of the current data block not yet delivered
-  uint32_t got = 0;                // bytes delivered by the last GetBlock
-  uint32_t readIndex = 1;          // next byte of block for the LZW expander, 1-based
-  bool unexpectedEnd = false;      // GetBlock found no more data
-  bool more = false;               // cleared with unexpectedEnd
-  bool dataEnded = false;          // the entry's data list has been read to its end
+  uint8_t* destination = nullptr;               // where GetBlock puts the next piece
+  uint32_t want = 0;                            // at most this many bytes per piece
+  uint32_t remaining = 0;                       // bytes of the current data block not yet delivered
+  uint32_t got = 0;                             // bytes delivered by the last GetBlock
+  uint32_t readIndex = 1;                       // next byte of block for the LZW expander, 1-based
+  bool unexpectedEnd = false;                   // GetBlock found no more data
+  bool more = false;                            // cleared with unexpectedEnd
+  bool dataEnded = false;                       // the entry's data list has been read to its end
 };
 extern VolumeInput volumeInput;
 void ResetVolumeInput();

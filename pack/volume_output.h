@@ -18,12 +18,12 @@ struct FileEntry;
 inline constexpr uint32_t kNoSpaceLimit = 2147483647;  // free space that cannot be counted
 
 struct VolumeOutput {
-  int32_t driveIndex = 0;       // DriveIndex(packFileName): 0 A:, 1 B:, larger elsewhere
-  uint32_t clusterSize = 0;     // bytes per cluster of that drive
-  uint32_t freeSpace = 0;       // free bytes of that drive, at most kNoSpaceLimit
-  int64_t volumeLimit = 0;      // bytes the current volume may hold, fixed per volume
-  uint32_t lastVolumeSize = 0;  // bytes of the volume last closed on a diskette
-  std::string lastVolumePath;   // full path of that volume
+  int32_t driveIndex = 0;                       // DriveIndex(packFileName): 0 A:, 1 B:, larger elsewhere
+  uint32_t clusterSize = 0;                     // bytes per cluster of that drive
+  uint32_t freeSpace = 0;                       // free bytes of that drive, at most kNoSpaceLimit
+  int64_t volumeLimit = 0;                      // bytes the current volume may hold, fixed per volume
+  uint32_t lastVolumeSize = 0;                  // bytes of the volume last closed on a diskette
+  std::string lastVolumePath;                   // full path of that volume
   std::array<uint8_t, kDataBlockSize> block{};  // codec output waiting for WriteDataBlock
   uint32_t blockCount = 0;                      // bytes held in block
   // The file whose data is being written; StartNextVolume repeats its entry.

@@ -19,7 +19,8 @@ std::string MemberDataText(int32_t result, const std::string& message) {
 
 std::string ZFailureText(int32_t result, const ZHandle* handle, const std::string& name, const std::string& member) {
   const std::string message = handle != nullptr ? ZMessage(*handle) : std::string();
-  if (message.empty() && result == kZCallbackFailed && handle != nullptr) return ErrorText(handle->callbackResult, name);
+  if (message.empty() && result == kZCallbackFailed && handle != nullptr)
+    return ErrorText(handle->callbackResult, name);
   if (member.empty()) return message;
   if (message.empty() && result == Z_OK) return std::string();
   return member + ": " + MemberDataText(result, message);

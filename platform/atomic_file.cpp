@@ -112,7 +112,8 @@ bool PlatformReplaceFile(const std::string& hostPath, const std::string& bytes) 
   bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
   if (ok && existed) {
     // The new file takes the old one's place: same owner, same mode.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change: keep ours */ }
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change: keep ours */
+    }
     ok = HostChmod(temp.c_str(), old.st_mode & 07777) == 0;
   }
   int saved = errno;

@@ -12,8 +12,8 @@ inline constexpr int64_t kFileTimePerSecond = 10000000LL;
 
 // The fields of a calendar time (Windows SYSTEMTIME). dayOfWeek: 0 Sunday.
 struct SystemTime {
-  uint16_t year = 0;    // 1601..30827
-  uint16_t month = 0;   // 1..12
+  uint16_t year = 0;   // 1601..30827
+  uint16_t month = 0;  // 1..12
   uint16_t dayOfWeek = 0;
   uint16_t day = 0;     // 1..31
   uint16_t hour = 0;    // 0..23

@@ -11,8 +11,8 @@
 namespace qv {
 
 struct ClockState {
-  std::optional<int64_t> fixedNow;       // tests: the current instant as a file time (UTC)
-  std::optional<std::string> timeZone;   // tests: TZ used for local time instead of the host's
+  std::optional<int64_t> fixedNow;      // tests: the current instant as a file time (UTC)
+  std::optional<std::string> timeZone;  // tests: TZ used for local time instead of the host's
 };
 
 extern ClockState Clock;

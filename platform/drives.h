@@ -21,12 +21,12 @@ inline constexpr uint8_t kDriveCdrom = 5;
 inline constexpr char kNoDrive = '\\';
 
 struct DriveMapping {
-  char letter = 0;            // 'A'..'Z'
-  std::string hostDir;        // absolute, no trailing "/" (the root is "/")
+  char letter = 0;      // 'A'..'Z'
+  std::string hostDir;  // absolute, no trailing "/" (the root is "/")
   uint8_t kind = kDriveFixed;
-  int64_t sizeCap = -1;       // bytes; -1: no cap
-  uint32_t cluster = 0;       // bytes per cluster when capped (default 512)
-  std::string currentDir;     // host folder; the drive's own current directory
+  int64_t sizeCap = -1;    // bytes; -1: no cap
+  uint32_t cluster = 0;    // bytes per cluster when capped (default 512)
+  std::string currentDir;  // host folder; the drive's own current directory
 };
 
 struct DriveState {
@@ -60,14 +60,14 @@ DriveMapping* DriveFindMutable(char letter);
 // parentMissing tells whether a
 // folder on the way does not exist (ENOENT then means 3, not 2).
 struct HostPath {
-  std::string path;          // absolute host path
-  std::string parent;        // its folder
-  std::string name;          // last component ("" for a root)
-  std::string givenName;     // last component as given (trailing dots gone)
-  char drive = kNoDrive;     // the drive it lies on
+  std::string path;       // absolute host path
+  std::string parent;     // its folder
+  std::string name;       // last component ("" for a root)
+  std::string givenName;  // last component as given (trailing dots gone)
+  char drive = kNoDrive;  // the drive it lies on
   bool parentMissing = false;
-  bool modeKnown = false;    // mode holds lstat's mode of path, seen while resolving
-  bool missing = false;      // path was looked for, in any case, and is not there
+  bool modeKnown = false;  // mode holds lstat's mode of path, seen while resolving
+  bool missing = false;    // path was looked for, in any case, and is not there
   uint32_t mode = 0;
 };
 int32_t PlatformResolvePath(const std::string& programPath, HostPath& out);

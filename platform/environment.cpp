@@ -9,9 +9,7 @@ extern char** environ;
 
 namespace qv {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool PlatformGetEnv(const std::string& name, std::string& value) {
   value.clear();

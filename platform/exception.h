@@ -12,8 +12,7 @@ namespace qv {
 class QvException : public std::runtime_error {
  public:
   QvException(const std::string& message, const void* raisedAt)
-      : std::runtime_error(message),
-        address_(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raisedAt))) {}
+      : std::runtime_error(message), address_(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raisedAt))) {}
   virtual const char* ClassName() const = 0;
   uint32_t Address() const { return address_; }
 

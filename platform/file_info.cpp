@@ -78,7 +78,8 @@ int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& nam
   return 0;
 }
 
-int32_t PlatformHostFileInfoAt(int folderFd, const std::string& entry, const std::string& name, PlatformFileInfo& info) {
+int32_t PlatformHostFileInfoAt(int folderFd, const std::string& entry, const std::string& name,
+                               PlatformFileInfo& info) {
   info = PlatformFileInfo{};
   struct statx st;
   unsigned mask = STATX_BASIC_STATS | STATX_BTIME;

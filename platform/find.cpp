@@ -23,10 +23,15 @@ bool Usable(const std::string& name) {
   for (unsigned char c : name) {
     if (c < 0x20) return false;
     switch (c) {
-      case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return false;
-      default:
-        break;
+      case '\\':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|': return false;
+      default: break;
     }
   }
   return true;
@@ -132,7 +137,8 @@ int32_t PlatformFindFirst(const std::string& pattern, PlatformFind& find, Platfo
   if (!HasWildcard(mask) && mask != "." && mask != "..") {
     // One name: looked up, not listed.
     std::string name = NameCaseLookup(host.path, mask);
-    if (!name.empty() && Usable(name) && PlatformMatchMask(mask, name)) Add(find, name, JoinHost(host.path, name), name);
+    if (!name.empty() && Usable(name) && PlatformMatchMask(mask, name))
+      Add(find, name, JoinHost(host.path, name), name);
     if (find.entries.empty()) {
       HostPath whole;  // "README." names README
       if (PlatformResolvePath(path, whole) == 0 && !whole.name.empty() && whole.name != mask && Usable(whole.name) &&

@@ -75,9 +75,9 @@ bool Faulted(HostCall call) {
 }  // namespace
 
 HostCallTable HostCallDefaults() {
-  return HostCallTable{RealOpen,   RealRead,    RealWrite,     RealClose,     RealRename, RealMkdir, RealRmdir,
-                       RealUnlink, RealStatvfs, RealUtimensat, RealFtruncate, RealChmod,  RealFlock, RealFstat,
-                       RealOpenDir, RealWriteTwo};
+  return HostCallTable{RealOpen,  RealRead,   RealWrite,   RealClose,     RealRename,    RealMkdir,
+                       RealRmdir, RealUnlink, RealStatvfs, RealUtimensat, RealFtruncate, RealChmod,
+                       RealFlock, RealFstat,  RealOpenDir, RealWriteTwo};
 }
 
 HostCallState hostCallState{HostCallDefaults(), {}, {}};

@@ -24,8 +24,22 @@ struct timespec;
 namespace qv {
 
 enum class HostCall : int {
-  Open, Read, Write, Close, Rename, Mkdir, Rmdir, Unlink, Statvfs, Utimensat, Ftruncate, Chmod, Flock, Fstat,
-  OpenDir, Count
+  Open,
+  Read,
+  Write,
+  Close,
+  Rename,
+  Mkdir,
+  Rmdir,
+  Unlink,
+  Statvfs,
+  Utimensat,
+  Ftruncate,
+  Chmod,
+  Flock,
+  Fstat,
+  OpenDir,
+  Count
 };
 
 struct HostCallTable {
@@ -62,7 +76,7 @@ struct HostFault {
 };
 
 struct HostCallState {
-  HostCallTable table;                                    // the calls in use
+  HostCallTable table;  // the calls in use
   HostFault faults[static_cast<int>(HostCall::Count)];
   int64_t calls[static_cast<int>(HostCall::Count)] = {};  // calls made, per kind
 };

@@ -42,10 +42,16 @@ std::string ExpandShorthands(const std::string& fmt) {
 
 Token Classify(char c) {
   switch (c) {
-    case 'd': case 'e': return Token::Day;
+    case 'd':
+    case 'e': return Token::Day;
     case 'm': return Token::Month;
-    case 'H': case 'I': case 'k': case 'l': return Token::Hour;
-    case 'T': case 'R': case 'r': return Token::TimeColon;
+    case 'H':
+    case 'I':
+    case 'k':
+    case 'l': return Token::Hour;
+    case 'T':
+    case 'R':
+    case 'r': return Token::TimeColon;
     default: return Token::None;
   }
 }

@@ -67,7 +67,8 @@ std::optional<std::string> AskTerminal(BoxButtons buttons) {
   if (fd < 0) return std::nullopt;
   if (isatty(fd)) {
     const char* hint = buttons == BoxButtons::YesNo ? " (y/n) " : " (Enter) ";
-    if (write(fd, hint, std::char_traits<char>::length(hint)) < 0) { /* the answer still counts */ }
+    if (write(fd, hint, std::char_traits<char>::length(hint)) < 0) { /* the answer still counts */
+    }
   }
   std::string line;
   bool gotAny = false;

@@ -30,11 +30,11 @@ using BoxSeam =
     std::function<std::optional<BoxAnswer>(const std::string& caption, const std::string& text, BoxButtons buttons)>;
 
 struct MessageBoxState {
-  BoxSeam seam;                       // tests only
+  BoxSeam seam;                           // tests only
   std::string terminalPath = "/dev/tty";  // where a person answers
-  size_t answersUsed = 0;             // QVZIP_ANSWERS entries taken so far
+  size_t answersUsed = 0;                 // QVZIP_ANSWERS entries taken so far
   size_t boxesShown = 0;
-  bool lastAnswered = false;          // did the last box get a real answer?
+  bool lastAnswered = false;  // did the last box get a real answer?
 };
 
 extern MessageBoxState BoxState;

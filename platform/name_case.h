@@ -28,7 +28,7 @@ struct FolderIndex {
 
 struct NameCaseState {
   std::unordered_map<std::string, FolderIndex> folders;  // by host folder path
-  int64_t rebuilds = 0;                                   // indexes built, for tests
+  int64_t rebuilds = 0;                                  // indexes built, for tests
 };
 
 extern NameCaseState nameCaseState;
@@ -38,8 +38,7 @@ extern NameCaseState nameCaseState;
 std::string NameCaseLookup(const std::string& folder, const std::string& name);
 // The same for a name the caller has just found missing as given; seen, when
 // given, is what stat said of the folder a moment ago.
-std::string NameCaseLookupOther(const std::string& folder, const std::string& name,
-                                const struct stat* seen = nullptr);
+std::string NameCaseLookupOther(const std::string& folder, const std::string& name, const struct stat* seen = nullptr);
 
 // Own changes to a folder, so its index need not be rebuilt.
 void NameCaseAdded(const std::string& folder, const std::string& name);

@@ -159,8 +159,7 @@ std::string PlatformProfileRead(const std::string& section, const std::string& k
   return PlatformPrivateProfileRead(section, key, defaultValue, "");
 }
 
-bool PlatformProfileWrite(const std::string& section, const std::string& key,
-                          const std::optional<std::string>& value) {
+bool PlatformProfileWrite(const std::string& section, const std::string& key, const std::optional<std::string>& value) {
   return PlatformPrivateProfileWrite(section, key, value, "");
 }
 

@@ -24,8 +24,7 @@ namespace qv {
 
 // GetProfileString / WriteProfileString: WIN.INI.
 std::string PlatformProfileRead(const std::string& section, const std::string& key, const std::string& defaultValue);
-bool PlatformProfileWrite(const std::string& section, const std::string& key,
-                          const std::optional<std::string>& value);
+bool PlatformProfileWrite(const std::string& section, const std::string& key, const std::optional<std::string>& value);
 
 // GetPrivateProfileString / WritePrivateProfileString.
 std::string PlatformPrivateProfileRead(const std::string& section, const std::string& key,

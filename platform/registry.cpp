@@ -14,7 +14,7 @@ namespace {
 
 // One line of registry.reg that holds a value.
 struct ValueLine {
-  std::string name;   // "" for the default value @
+  std::string name;  // "" for the default value @
   bool isString = false;
   std::string value;  // unescaped, for string values
 };
@@ -28,7 +28,8 @@ std::string StripTrailingBackslashes(std::string key) {
 
 std::string FullKey(RegistryRoot root, const std::string& key) {
   std::string rest = StripTrailingBackslashes(key);
-  return rest.empty() ? std::string(PlatformRegistryRootName(root)) : std::string(PlatformRegistryRootName(root)) + "\\" + rest;
+  return rest.empty() ? std::string(PlatformRegistryRootName(root))
+                      : std::string(PlatformRegistryRootName(root)) + "\\" + rest;
 }
 
 std::string RegistryFile() { return PlatformConfigHome() + "/registry.reg"; }

@@ -59,8 +59,8 @@ bool ReadFlag(const std::string& file) {
 }
 
 uint8_t KindOfType(const std::string& type) {
-  static const char* const kNetwork[] = {"nfs",   "nfs4",       "cifs",       "smb3",      "smbfs",
-                                         "sshfs", "fuse.sshfs", "afs",        "ncpfs",     "ceph",
+  static const char* const kNetwork[] = {"nfs",       "nfs4",           "cifs",  "smb3",       "smbfs",
+                                         "sshfs",     "fuse.sshfs",     "afs",   "ncpfs",      "ceph",
                                          "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs", "fuse.rclone"};
   for (const char* name : kNetwork) {
     if (type == name) return kDriveNetwork;
@@ -151,7 +151,8 @@ uint8_t PlatformHostDriveKind(const std::string& hostPath) {
   if (kind != kDriveUnknown) return kind;
   std::string block = driveState.sysRoot + "/dev/block/" + bestDevice;
   struct stat st;
-  if (::stat((block + "/removable").c_str(), &st) == 0) return ReadFlag(block + "/removable") ? kDriveRemovable : kDriveFixed;
+  if (::stat((block + "/removable").c_str(), &st) == 0)
+    return ReadFlag(block + "/removable") ? kDriveRemovable : kDriveFixed;
   // A partition: the flag is on its disk.
   return ReadFlag(block + "/../removable") ? kDriveRemovable : kDriveFixed;
 }

@@ -3,11 +3,11 @@
 #include <cerrno>
 
 #include "config/path_utils.h"
+#include "files/typed_name.h"
 #include "platform/ascii_text.h"
 #include "platform/error_codes.h"
 #include "platform/exception.h"
 #include "platform/message_box.h"
-#include "files/typed_name.h"
 
 namespace qv {
 

@@ -21,14 +21,14 @@ using ConsoleOpenHook = void (*)();
 using MessageTarget = void (*)(const std::string& text);
 
 struct ConsoleState {
-  bool outputOpen = false;               // opened on the first write
-  std::string outputBuffer;              // not yet written out
-  ConsoleOpenHook openHook = nullptr;    // called once, when the output is first opened
-  std::FILE* output = nullptr;           // nullptr: standard output
-  std::FILE* input = nullptr;            // nullptr: standard input
-  TextFile* logFile = nullptr;           // the log channel writes here while set
-  MessageTarget messageTarget = nullptr; // WriteMessage; nullptr: a console line
-  std::string programName = "qvzip";     // the running program file's name
+  bool outputOpen = false;                // opened on the first write
+  std::string outputBuffer;               // not yet written out
+  ConsoleOpenHook openHook = nullptr;     // called once, when the output is first opened
+  std::FILE* output = nullptr;            // nullptr: standard output
+  std::FILE* input = nullptr;             // nullptr: standard input
+  TextFile* logFile = nullptr;            // the log channel writes here while set
+  MessageTarget messageTarget = nullptr;  // WriteMessage; nullptr: a console line
+  std::string programName = "qvzip";      // the running program file's name
 };
 
 extern ConsoleState Console;

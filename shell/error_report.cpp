@@ -56,8 +56,8 @@ void RuntimeError(int32_t code, const void* address) {
 }
 
 std::string ErrorReportText(const std::string& className, uint32_t address, const std::string& message) {
-  return "Exception " + className + " in module " + Console.programName + " at " + Hex8(address) + ".\n" +
-         message + "\n";
+  return "Exception " + className + " in module " + Console.programName + " at " + Hex8(address) + ".\n" + message +
+         "\n";
 }
 
 int ExitStatus(int64_t code) { return code >= 0 && code <= 255 ? static_cast<int>(code) : 255; }

@@ -1,8 +1,8 @@
 #include "shell/line_reader.h"
 
+#include "files/typed_name.h"
 #include "platform/ascii_text.h"
 #include "shell/run_state.h"
-#include "files/typed_name.h"
 
 namespace qv {
 

@@ -15,7 +15,6 @@ LogFileState LogFile;
 
 namespace {
 
-
 std::string Cut(std::string text) {
   if (text.size() > kShortStringMax) text.resize(kShortStringMax);
   return text;

@@ -20,8 +20,8 @@ void UnzipCommand() {
 void CatCommand() { qv::Unpack(true); }
 
 const qv::Keyword kKeywords[] = {
-    {"X", qv::OptionX},       {"NEW", qv::OptionNew},   {"PROMPT", qv::OptionPrompt}, {"MD", qv::OptionMd},
-    {"CD", qv::OptionCd},     {"LOG", qv::OptionLog},   {"TO", qv::OptionTo},         {"INI", qv::OptionIni},
+    {"X", qv::OptionX},       {"NEW", qv::OptionNew},    {"PROMPT", qv::OptionPrompt}, {"MD", qv::OptionMd},
+    {"CD", qv::OptionCd},     {"LOG", qv::OptionLog},    {"TO", qv::OptionTo},         {"INI", qv::OptionIni},
     {"HELP", qv::OptionHelp}, {"UNPACK", UnpackCommand}, {"UNZIP", UnzipCommand},      {"CAT", CatCommand},
 };
 

@@ -198,7 +198,14 @@ TEST(InflateReadTest, KeptStateReadsEveryNextStreamAfresh) {
 
 TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
   qv::ZHandlePtr h;
-  ASSERT_EQ(qv::InflateOpen(h, [](qv::ZHandle& handle) { handle.count = 0; return 38; }, 0), Z_OK);
+  ASSERT_EQ(qv::InflateOpen(
+                h,
+                [](qv::ZHandle& handle) {
+                  handle.count = 0;
+                  return 38;
+                },
+                0),
+            Z_OK);
   uint8_t out[16];
   uint32_t got = 99;
   EXPECT_EQ(qv::InflateRead(h.get(), out, sizeof out, got), qv::kZCallbackFailed);
@@ -211,7 +218,14 @@ TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
 TEST(InflateReadTest, CountBeyondTheBufferIsRefused) {
   for (int32_t count : {-1, static_cast<int32_t>(qv::kZBufferSize) + 1}) {
     qv::ZHandlePtr h;
-    ASSERT_EQ(qv::InflateOpen(h, [count](qv::ZHandle& handle) { handle.count = count; return 0; }, 0), Z_OK);
+    ASSERT_EQ(qv::InflateOpen(
+                  h,
+                  [count](qv::ZHandle& handle) {
+                    handle.count = count;
+                    return 0;
+                  },
+                  0),
+              Z_OK);
     uint8_t out[16];
     uint32_t got = 0;
     EXPECT_EQ(qv::InflateRead(h.get(), out, sizeof out, got), Z_STREAM_ERROR);

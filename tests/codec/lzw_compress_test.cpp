@@ -21,8 +21,8 @@ TEST_F(LzwCompressTest, SmallInputsGiveTheKnownBytes) {
     Bytes input;
     Bytes expected;
   } cases[] = {
-      {{}, {0x80, 0x40, 0x40}},               // 256, 257 in 9 bits
-      {{0x41}, {0x80, 0x10, 0x60, 0x20}},     // 256, 65, 257
+      {{}, {0x80, 0x40, 0x40}},            // 256, 257 in 9 bits
+      {{0x41}, {0x80, 0x10, 0x60, 0x20}},  // 256, 65, 257
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> writes;
@@ -72,8 +72,8 @@ TEST_F(LzwCompressTest, WidthsGrowAfterCodes511And1023And2047AndClearFollows4093
   }
   EXPECT_EQ(in.Get(9), 257u);
   EXPECT_EQ(stream.size(), (in.bit + 7) / 8);
-  const std::vector<std::string> expectedDebug = {
-      "Clear table", "Code length 2", "Code length 3", "Code length 4", "Clear table", "Code length 1"};
+  const std::vector<std::string> expectedDebug = {"Clear table",   "Code length 2", "Code length 3",
+                                                  "Code length 4", "Clear table",   "Code length 1"};
   EXPECT_EQ(debug, expectedDebug);
 }
 

@@ -47,8 +47,8 @@ TEST_F(LzwExpandTest, KnownStreams) {
 TEST_F(LzwExpandTest, RoundTripsAcrossClearCodesAndBlockEdges) {
   const size_t sizes[] = {0, 1, 2, 255, 256, 257, 1023, 4095, 8191, 8192, 8193, 16384, 40000, 150001};
   for (size_t n : sizes) {
-    const Bytes kinds[] = {lzwtest::RandomBytes(n, static_cast<uint32_t>(n)), lzwtest::TextLike(n, 3),
-                           Bytes(n, 0x5A), lzwtest::DeBruijn(n)};
+    const Bytes kinds[] = {lzwtest::RandomBytes(n, static_cast<uint32_t>(n)), lzwtest::TextLike(n, 3), Bytes(n, 0x5A),
+                           lzwtest::DeBruijn(n)};
     for (const Bytes& data : kinds) {
       const Bytes stream = lzwtest::Compress(*compressAreas, data);
       for (uint32_t piece : {8192u, 1000u, 1u}) {

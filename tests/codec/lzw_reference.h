@@ -227,8 +227,8 @@ inline Bytes RandomBytes(size_t n, uint32_t seed) {
 
 // Words from a small vocabulary: compresses like text.
 inline Bytes TextLike(size_t n, uint32_t seed) {
-  static const char* words[] = {"the ", "pack ", "file ", "volume ", "entry ", "of ", "and ",
-                                "LZW ", "codec\n", "block ", "8192 ", "data, "};
+  static const char* words[] = {"the ", "pack ", "file ",   "volume ", "entry ", "of ",
+                                "and ", "LZW ",  "codec\n", "block ",  "8192 ",  "data, "};
   std::mt19937 rng(seed);
   Bytes b;
   while (b.size() < n) {
@@ -254,8 +254,8 @@ struct BlockBuffer {
 };
 
 // Compresses with the program's compressor.
-inline Bytes Compress(qv::LzwCompressAreas& areas, const Bytes& data,
-                      std::vector<std::string>* debug = nullptr, std::vector<uint32_t>* writes = nullptr) {
+inline Bytes Compress(qv::LzwCompressAreas& areas, const Bytes& data, std::vector<std::string>* debug = nullptr,
+                      std::vector<uint32_t>* writes = nullptr) {
   BlockBuffer buffer;
   qv::LzwCompressor lzw;
   lzw.areas = &areas;
@@ -313,8 +313,8 @@ struct ExpandRun {
   bool unexpectedEnd = false;
 };
 
-inline ExpandRun Expand(qv::LzwExpandAreas& areas, BlockSource source, int widthOffset = 2,
-                        bool answer = true, bool debug = false) {
+inline ExpandRun Expand(qv::LzwExpandAreas& areas, BlockSource source, int widthOffset = 2, bool answer = true,
+                        bool debug = false) {
   ExpandRun run;
   auto lzw = std::make_unique<qv::LzwExpander>();
   lzw->areas = &areas;

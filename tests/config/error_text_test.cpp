@@ -59,7 +59,7 @@ TEST_F(ErrorTextTest, WithoutTheLibrary) {
       /*  8 */ {32, "F", "The file is in use by another process F"},
       /*  9 */ {-200, "", "Runtime Error -200"},
       /* 10 */ {-200, "N", "Error -200 concerning N"},
-      /* 11 */ {150, "N", "I/O error 150 on N"},   // asked, but the system has no text
+      /* 11 */ {150, "N", "I/O error 150 on N"},  // asked, but the system has no text
       /* 12 */ {999, "N", "Error 999 concerning N"},
       /* 13 */ {ownDom, "N", std::string(std::strerror(EDOM)) + " N"},
       /* 14 */ {106, "N", "I/O error 106 on N"},

@@ -97,9 +97,8 @@ TEST(PathUtilsTest, ForceExtAndJoin) {
     const char* ext;
     const char* expected;
   } extRows[] = {
-      {"REPORT.TXT", "TMP", "REPORT.TMP"}, {"REPORT.TXT", "", "REPORT."},
-      {"NAME", "~TXT", "NAME.~TXT"},       {"NAME", ".QVZ", "NAME.QVZ"},
-      {" A.B ", "C", "A.C"},               {"DIR.X\\FILE", "BAK", "DIR.X\\FILE.BAK"},
+      {"REPORT.TXT", "TMP", "REPORT.TMP"}, {"REPORT.TXT", "", "REPORT."}, {"NAME", "~TXT", "NAME.~TXT"},
+      {"NAME", ".QVZ", "NAME.QVZ"},        {" A.B ", "C", "A.C"},         {"DIR.X\\FILE", "BAK", "DIR.X\\FILE.BAK"},
       {"FILE.", "QWA", "FILE.QWA"},
   };
   for (const ExtRow& row : extRows) EXPECT_EQ(PathForceExt(row.path, row.ext), row.expected) << row.path;
@@ -110,11 +109,12 @@ TEST(PathUtilsTest, ForceExtAndJoin) {
     const char* name;
     const char* expected;
   } joinRows[] = {
-      {"C:\\A", "B", "C:\\A\\B"}, {"C:\\A\\", "D:X", "D:X"},  {"", "B", "B"},
-      {"C:\\A", "\\B", "\\B"},    {"C:\\A", "/B", "/B"},      {"C:\\A/", "B", "C:\\A/\\B"},
-      {"C:\\A\\", "B", "C:\\A\\B"}, {"C:", "B", "C:\\B"},     {"C:\\A", "", "C:\\A\\"},
+      {"C:\\A", "B", "C:\\A\\B"},   {"C:\\A\\", "D:X", "D:X"}, {"", "B", "B"},
+      {"C:\\A", "\\B", "\\B"},      {"C:\\A", "/B", "/B"},     {"C:\\A/", "B", "C:\\A/\\B"},
+      {"C:\\A\\", "B", "C:\\A\\B"}, {"C:", "B", "C:\\B"},      {"C:\\A", "", "C:\\A\\"},
   };
-  for (const JoinRow& row : joinRows) EXPECT_EQ(PathJoin(row.dir, row.name), row.expected) << row.dir << " " << row.name;
+  for (const JoinRow& row : joinRows)
+    EXPECT_EQ(PathJoin(row.dir, row.name), row.expected) << row.dir << " " << row.name;
   EXPECT_EQ(PathJoin(std::string(200, 'D'), std::string(100, 'N')).size(), 255u);
 }
 
@@ -200,12 +200,9 @@ TEST_F(PathFullTest, LetterlessCurrentDirectory) {
     std::string name;
     std::string full;
   } rows[] = {
-      {"x", plain + "\\x"},
-      {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\x", "\\x"},
-      {"\\a\\..\\b", "\\b"},
-      {"\\..", "\\"},
-      {"\\", "\\"},
-      {"/a/./b", "\\a\\b"},
+      {"x", plain + "\\x"},   {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\x", "\\x"},
+      {"\\a\\..\\b", "\\b"},  {"\\..", "\\"},
+      {"\\", "\\"},           {"/a/./b", "\\a\\b"},
       {"C:X", "C:\\WORK\\X"},  // C: remembers its own current directory
   };
   for (const Row& row : rows) EXPECT_EQ(PathFull(row.name), row.full) << row.name;

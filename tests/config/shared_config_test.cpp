@@ -402,12 +402,15 @@ TEST_F(SharedConfigTest, MalformedRegistryFiles) {
       /* 1 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=hex:41,42,\\\n  43,00\n", ""},
       /* 2 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=\"C:\\\\NOT CLOSED\n", ""},
       /* 3 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE=\"C:\\\\A.INI\"\n", ""},
-      /* 4 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=\"C:\\\\B.INI" + std::string("\0junk", 5) + "\"\n",
-               "C:\\B.INI"},
-      /* 5 */ {"\x01\xff\xfe garbage\n[HKEY_LOCAL_MACHINE\\software\\quorvane\\]\r\n\"QUORVANE\"=\"C:\\\\C.INI\"\r\n",
-               "C:\\C.INI"},
+      /* 4 */
+      {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=\"C:\\\\B.INI" + std::string("\0junk", 5) + "\"\n",
+       "C:\\B.INI"},
+      /* 5 */
+      {"\x01\xff\xfe garbage\n[HKEY_LOCAL_MACHINE\\software\\quorvane\\]\r\n\"QUORVANE\"=\"C:\\\\C.INI\"\r\n",
+       "C:\\C.INI"},
       /* 6 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE\n\"QUORVANE\"=\"C:\\\\D.INI\"\n", ""},
-      /* 7 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=\"" + longValue + "\"\n", longValue.substr(0, 255)},
+      /* 7 */
+      {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANE]\n\"QUORVANE\"=\"" + longValue + "\"\n", longValue.substr(0, 255)},
       /* 8 */ {"[HKEY_CURRENT_USER\\SOFTWARE\\QUORVANEX]\n\"QUORVANE\"=\"C:\\\\E.INI\"\n", ""},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {

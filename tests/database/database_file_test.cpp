@@ -36,8 +36,7 @@ TEST_F(HeaderTest, OpenResults) {
       {"terminator not 0D", "QUORVANE" + Bytes({0x0A, 0x0A, 0x1A, 3, 0, 0, 0, 0, 0}), -2},
       {"title scan ends at offset 254", "QUORVANE" + std::string(300, 'A'), -2},
       {"title up to offset 253", "QUORVANE" + std::string(246, 'A') + Bytes({0x0D, 0x0A, 0x1A, 3, 0, 0, 0, 0}), 0},
-      {"title reaching offset 254", "QUORVANE" + std::string(247, 'A') + Bytes({0x0D, 0x0A, 0x1A, 3, 0, 0, 0, 0}),
-       -2},
+      {"title reaching offset 254", "QUORVANE" + std::string(247, 'A') + Bytes({0x0D, 0x0A, 0x1A, 3, 0, 0, 0, 0}), -2},
   };
   for (int i = 0; i < 8; ++i) {
     std::string bad = good;

@@ -19,9 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Qvzip() {
-  return qvtest::BuildDir() + "/qvzip";
-}
+std::string Qvzip() { return qvtest::BuildDir() + "/qvzip"; }
 
 std::string Bytes(size_t size, unsigned seed) {
   std::string out(size, '\0');

@@ -40,9 +40,9 @@ std::string KeyName(const std::string& name) {
 }
 
 struct TreeFile {
-  fs::path path;         // below the tree's root
+  fs::path path;  // below the tree's root
   std::string bytes;
-  int64_t seconds = 0;   // last-write time, Unix seconds
+  int64_t seconds = 0;  // last-write time, Unix seconds
   bool readOnly = false;
 };
 
@@ -74,7 +74,8 @@ class TreeMaker {
       size_t size;
       switch (Uniform(0, 9)) {
         case 0: size = 0; break;
-        case 1: case 2: size = static_cast<size_t>(Uniform(1, 16)); break;
+        case 1:
+        case 2: size = static_cast<size_t>(Uniform(1, 16)); break;
         case 3: size = static_cast<size_t>(Uniform(300000, 900000)); break;
         default: size = static_cast<size_t>(Uniform(17, 40000)); break;
       }
@@ -86,8 +87,8 @@ class TreeMaker {
       file.seconds = Uniform(315532800, 2082758399);  // 1980 to 2035
       file.readOnly = Uniform(0, 4) == 0;
       qvtest::WriteFile((root / file.path).string(), file.bytes);
-      fs::last_write_time(root / file.path,
-                          std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(file.seconds))));
+      fs::last_write_time(root / file.path, std::chrono::file_clock::from_sys(
+                                                std::chrono::sys_seconds(std::chrono::seconds(file.seconds))));
       if (file.readOnly) {
         fs::permissions(root / file.path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
@@ -103,13 +104,13 @@ class TreeMaker {
   // A name unused in the folder (ignoring case, also as a key); empty after
   // too many tries.
   std::string FreshName(const fs::path& folder, bool withExtension) {
-    static const std::string chars =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ +~()!#&@,=";
+    static const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ +~()!#&@,=";
     std::set<std::string>& used = used_[folder.string()];
     for (int attempt = 0; attempt < 50; ++attempt) {
       const int length = Uniform(0, 5) == 0 ? Uniform(32, 45) : Uniform(1, 12);
       std::string name;
-      for (int i = 0; i < length; ++i) name += chars[static_cast<size_t>(Uniform(0, static_cast<int>(chars.size()) - 1))];
+      for (int i = 0; i < length; ++i)
+        name += chars[static_cast<size_t>(Uniform(0, static_cast<int>(chars.size()) - 1))];
       if (withExtension && Uniform(0, 3) != 0) {
         name += ".";
         for (int i = Uniform(1, 4); i > 0; --i) name += chars[static_cast<size_t>(Uniform(0, 61))];

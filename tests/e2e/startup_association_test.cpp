@@ -103,8 +103,7 @@ TEST_F(StartupAssociationTest, TheExtractOnlyProgramRegistersItsOwnPath) {
   RunResult r = Run(program, {"X"});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(Registry().find("@=\"" + RegText(program) + " UNPACK \\\"%1\\\" *.*\"\n"), std::string::npos)
-      << Registry();
+  EXPECT_NE(Registry().find("@=\"" + RegText(program) + " UNPACK \\\"%1\\\" *.*\"\n"), std::string::npos) << Registry();
 }
 
 TEST_F(StartupAssociationTest, ARegistryThatCannotBeWrittenDoesNotStopTheRun) {

@@ -102,7 +102,8 @@ TEST_F(FileListTest, SystemFilesSelectedWhenNotExcluded) {
 
   // Appending: after the entries already there; read-only files flagged.
   Touch("b.txt");
-  std::filesystem::permissions(dir_ / "b.txt", std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  std::filesystem::permissions(dir_ / "b.txt", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
   spec.Mask = "b.txt";
   EXPECT_TRUE(ScanDirectory(list.list, spec, kListAppend));
   EXPECT_EQ(Names(list.list), (std::vector<std::string>{"a.txt", "pipe", "b.txt"}));
@@ -191,18 +192,18 @@ TEST_F(FileListTest, RecursiveScanWithoutDetailsSelectsFoldersByName) {
 TEST_F(FileListTest, ListFileExample) {
   Folder("one");
   Folder("two words");
-  for (const char* name : {"one/b.txt", "one/A.TXT", "one/c.doc", "one/z.dat", "two words/x.txt", "two words/y.dat",
-                           "two words/w.bin"}) {
+  for (const char* name :
+       {"one/b.txt", "one/A.TXT", "one/c.doc", "one/z.dat", "two words/x.txt", "two words/y.dat", "two words/w.bin"}) {
     Touch(name);
   }
   const std::string one = PlatformProgramPath(dir_ / "one");
   const std::string two = PlatformProgramPath(dir_ / "two words");
   std::string lines;
   lines += "%1 " + one + "\\*.TXT ignored words\n";
-  lines += "%1 %2\n";                    // parameters only
-  lines += "\n";                         // blank
-  lines += "*.DOC\n";                    // the directory of the last line
-  lines += "D:*.TXT\n";                  // a drive alone: skipped
+  lines += "%1 %2\n";    // parameters only
+  lines += "\n";         // blank
+  lines += "*.DOC\n";    // the directory of the last line
+  lines += "D:*.TXT\n";  // a drive alone: skipped
   lines += "\"" + two + "\\*.*\";*.TXT;*.DAT\r\n";
   lines += one + "/" + "/z.dat " + std::string(300, 'x') + "\n";  // slashes turned; cut at 255
   Touch("list.txt", lines);

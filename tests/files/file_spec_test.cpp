@@ -59,7 +59,7 @@ TEST_F(SplitFileSpecTest, Examples) {
       {"\"C:\\My Files\\*.txt\"", "C:\\My Files\\", "*.txt", ""},
       {"*.TXT;*.DOC", current_, "*.*", "*.TXT;*.DOC"},
       {" *.txt; *.doc ", current_, "*.*", "*.TXT; *.DOC"},  // inner spaces kept
-      {"\"A;B.TXT\"", current_, "A;B.TXT", ""},            // quoted: no mask list
+      {"\"A;B.TXT\"", current_, "A;B.TXT", ""},             // quoted: no mask list
       {"^LIST.TXT", current_, "^LIST.TXT", ""},
       {"^SUB\\LIST.TXT", current_, "^SUB\\LIST.TXT", ""},  // a list file stays whole
       {"", current_, "*.*", ""},

@@ -281,8 +281,9 @@ TEST_F(FsTest, WriteTimeLeavesAccessTime) {
   EXPECT_EQ(FsLastError, 77);  // untouched on success
   FsClose(h);
   auto written = sfs::last_write_time(Host("t.txt"));
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch())
+          .count();
   EXPECT_EQ(seconds, 981173106);
 }
 

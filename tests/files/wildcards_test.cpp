@@ -45,23 +45,25 @@ TEST(MatchName, Table) {
 
 TEST(MatchPattern, OnlyFirstAndLastStarAreWild) {
   const MatchCase cases[] = {
-      {"**", "A", false},           // the second star is a literal
+      {"**", "A", false},  // the second star is a literal
       {"**", "", false},
       {"**", "A*", true},
-      {"***", "A", false},          // three stars: the middle one is a literal
+      {"***", "A", false},  // three stars: the middle one is a
+                            // literal
       {"***", "X*Y", true},
-      {"*A*B*", "XA*BY", true},     // middle "A*B" taken literally
+      {"*A*B*", "XA*BY", true},  // middle "A*B" taken literally
       {"*A*B*", "XAYBZ", false},
       {"A*", "A", true},
-      {"A*A", "A", false},          // the suffix may not overlap the prefix
+      {"A*A", "A", false},  // the suffix may not overlap the
+                            // prefix
       {"AB*BC", "ABC", false},
       {"AB*BC", "ABBC", true},
       {"?*", "", false},
       {"*?", "X", true},
-      {"a*", "ABC", false},         // no case folding
-      {"A.B*", "A.BC", true},       // "." is ordinary here
+      {"a*", "ABC", false},    // no case folding
+      {"A.B*", "A.BC", true},  // "." is ordinary here
       {"*X*Y", "XY", true},
-      {"*XY*Y", "XY", false},       // the middle must end before the suffix starts
+      {"*XY*Y", "XY", false},  // the middle must end before the suffix starts
       {"*XY*Y", "XYY", true},
   };
   for (const auto& c : cases) {
@@ -100,7 +102,7 @@ TEST(TargetName, Examples) {
       {"C:\\DATA\\A.TXT", "D:*.*", "D:\\DATA\\A.TXT"},
       {"DATA\\A.TXT", "C:\\OUT\\", "C:\\OUT\\A.TXT"},
       {"C:\\DATA\\A.TXT", "C:\\OUT\\B", "C:\\OUT\\B.TXT"},  // no destination extension keeps the source's
-      {"C:\\DATA\\README", "*.*", "C:\\DATA\\README."},    // dot-star on no extension ends in "."
+      {"C:\\DATA\\README", "*.*", "C:\\DATA\\README."},     // dot-star on no extension ends in "."
       {"REPORT.TXT", "*.*", "REPORT.TXT"},
       {"REPORT.TXT", "", "REPORT.TXT"},
       {"\\home\\ann\\a.txt", "\\out\\", "\\out\\a.txt"},
@@ -118,8 +120,8 @@ TEST(WildcardPos, WildcardsAndRecursionMarker) {
   EXPECT_EQ(WildcardPos("C:\\DATA\\A?.TXT"), 10u);
   EXPECT_EQ(WildcardPos("*.TXT"), 1u);
   EXPECT_EQ(WildcardPos("A.TXT"), 0u);
-  EXPECT_EQ(WildcardPos("C:\\DATA\\\\"), 8u);       // marker without a wildcard
-  EXPECT_EQ(WildcardPos("C:\\*\\\\X"), 4u);           // the wildcard comes first
+  EXPECT_EQ(WildcardPos("C:\\DATA\\\\"), 8u);  // marker without a wildcard
+  EXPECT_EQ(WildcardPos("C:\\*\\\\X"), 4u);    // the wildcard comes first
   EXPECT_EQ(WildcardPos(""), 0u);
 }
 

@@ -136,8 +136,7 @@ TEST_F(IniUpdatesTest, PrinterAndPaperWrittenShownOrListed) {
     std::string shown = Output();
     qv::Run.iniUpdates = r.iniUpdates;
     EXPECT_EQ(Unpack(r.listing), 2) << r.what;  // X is not in the pack file
-    EXPECT_EQ(Output().substr(shown.size()),
-              "Updating " + IniPath() + "\nRegistry say QV.INI is at \n" + r.lines)
+    EXPECT_EQ(Output().substr(shown.size()), "Updating " + IniPath() + "\nRegistry say QV.INI is at \n" + r.lines)
         << r.what;
     EXPECT_EQ(qvtest::ReadFile(Path("cfg/QV.INI")), r.after ? r.after : before) << r.what;
   }
@@ -163,8 +162,8 @@ TEST_F(IniUpdatesTest, RegistryLineWhenTheLocalMachineNamesAnotherFile) {
     qvtest::WriteFile(Path("home/registry.reg"), "REGEDIT4\n\n" + rows[i].registry);
     std::string shown = Output();
     Unpack(false);
-    EXPECT_EQ(Output().substr(shown.size()), "Updating " + IniPath() + "\n" + rows[i].line +
-                                                 "Set PRINTER=LPT1\nSet PAPER=A4\n")
+    EXPECT_EQ(Output().substr(shown.size()),
+              "Updating " + IniPath() + "\n" + rows[i].line + "Set PRINTER=LPT1\nSet PAPER=A4\n")
         << "row " << i;
   }
 }

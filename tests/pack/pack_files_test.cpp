@@ -135,7 +135,7 @@ class PackFilesTest : public PackFixture {
 
   // name => data of every file entry; settings as "KEY=value".
   std::vector<std::string> ReadBack(const std::string& pack, std::vector<std::string>* data = nullptr,
-                                   int32_t method = -1) {
+                                    int32_t method = -1) {
     std::vector<std::string> names;
     for (const qvtest::PackedItem& item : qvtest::ReadBackPack(Path(pack))) {
       if (item.setting) {
@@ -227,10 +227,8 @@ TEST_F(PackFilesTest, SpecsThatSelectNothingAreReportedAndWaitForEnter) {
     std::string message;
   };
   const Case cases[] = {
-      {"*.XYZ", "No files matching *.XYZ\n"},
-      {"NOPE.TXT", "File NOPE.TXT not found\n"},
-      {"NODIR\\", "No files matching NODIR\\\n"},
-      {"^LIST", "No files matching ^LIST\n"},
+      {"*.XYZ", "No files matching *.XYZ\n"},       {"NOPE.TXT", "File NOPE.TXT not found\n"},
+      {"NODIR\\", "No files matching NODIR\\\n"},   {"^LIST", "No files matching ^LIST\n"},
       {"^MISSING", "No files matching ^MISSING\n"},
   };
   for (const Case& c : cases) {
@@ -360,8 +358,7 @@ TEST_F(PackFilesTest, IniFilesBecomeSettingsOfTheQuorvaneSection) {
   Pack("*.* OUT.QVZ X");
   EXPECT_EQ(Output(), "Creating OUT.QVZ\n" + PackingLine("A.TXT", 4) + "2 files processed\n");
   EXPECT_TRUE(qv::Run.endOfInput) << "the rest of the line is lost with the INI file";
-  EXPECT_EQ(ReadBack("OUT.QVZ"),
-            (std::vector<std::string>{"A.TXT", "TOP=first", "COLOUR=blue sky", "LAST=yes"}));
+  EXPECT_EQ(ReadBack("OUT.QVZ"), (std::vector<std::string>{"A.TXT", "TOP=first", "COLOUR=blue sky", "LAST=yes"}));
 }
 
 TEST_F(PackFilesTest, WithoutTheIniOptionAnIniFileIsPackedAsAFile) {

@@ -121,7 +121,7 @@ class PackFixture : public ::testing::Test {
   // Opens the pack file and reads every entry: "KEY#segment=data size" per entry,
   // with the data of the entries whose data is wanted.
   std::vector<std::string> ReadPack(const std::string& name, std::vector<std::string>* data = nullptr,
-                                   uint32_t want = kDataBlockSize) {
+                                    uint32_t want = kDataBlockSize) {
     std::vector<std::string> entries;
     qv::Run.packFileName = name;
     EXPECT_TRUE(OpenPackFile());

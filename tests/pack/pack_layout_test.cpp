@@ -18,7 +18,7 @@ struct DayCase {
 
 TEST(DayNumber, KnownDatesBothWays) {
   const DayCase cases[] = {
-      {1956, 3, 1, 1},      {1956, 2, 29, 0},     {1980, 1, 1, 8707},  {2000, 1, 1, 16012},
+      {1956, 3, 1, 1},      {1956, 2, 29, 0},     {1980, 1, 1, 8707},    {2000, 1, 1, 16012},
       {2000, 2, 29, 16071}, {2024, 6, 15, 24944}, {2099, 12, 31, 52536},
   };
   for (const DayCase& c : cases) {
@@ -75,7 +75,7 @@ TEST(MakeRelative, AgainstCurrentDirectory) {
       {"\\DATA\\", "\\DATA\\A.TXT", "A.TXT"},
       {"\\DATA\\", "\\OTHER\\B.TXT", "..\\OTHER\\B.TXT"},
       {"\\data\\", "\\DATA\\x\\A.TXT", "x\\A.TXT"},  // case of letters ignored
-      {"\\DATA\\", "A.TXT", "A.TXT"},                 // no "\" in common
+      {"\\DATA\\", "A.TXT", "A.TXT"},                // no "\" in common
       {"\\", "\\X\\A.TXT", "X\\A.TXT"},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeRelativeTo(c.cur, c.path), c.result) << c.cur << " " << c.path;
@@ -108,13 +108,13 @@ TEST_F(LayoutTest, EmptyStoredEntryBytes) {
   PutEnd();
   PutEnd();
   EXPECT_EQ(Hex(Content()),
-            "05 41 2E 54 58 54 00 CF "        // key A.TXT, L 0, typed list
-            "06 00 "                          // method 0
-            "46 05 8C 7D 0C 22 38 01 "        // day 16012, 12:34:56, segment 1
-            "07 00 "                          // size 0
-            "08 01 A0 "                       // read-only, archive
+            "05 41 2E 54 58 54 00 CF "                 // key A.TXT, L 0, typed list
+            "06 00 "                                   // method 0
+            "46 05 8C 7D 0C 22 38 01 "                 // day 16012, 12:34:56, segment 1
+            "07 00 "                                   // size 0
+            "08 01 A0 "                                // read-only, archive
             "09 0B 5C 44 41 54 41 5C 41 2E 54 58 54 "  // \DATA\A.TXT without its drive
-            "CE 00 00");                      // no block, end of data, end of entry
+            "CE 00 00");                               // no block, end of data, end of entry
   EXPECT_EQ(packLayout.segmentCounter, 2);
 }
 
@@ -123,7 +123,8 @@ TEST_F(LayoutTest, MovedMarkerCarriesTheItemsAndNoData) {
   qv::Run.activeMethod = 3;
   packLayout.segmentCounter = 1;
   WriteEntryHeader(true, "\\X\\B.BIN", FileTimeOf(1980, 1, 1, 0, 0, 0), 5000, 0);
-  EXPECT_EQ(Hex(Content()), "03 2E 2E 2E 00 CF 06 03 46 05 83 44 00 00 00 01 07 88 27 08 01 00 09 08 5C 58 5C 42 2E 42 49 4E 00");
+  EXPECT_EQ(Hex(Content()),
+            "03 2E 2E 2E 00 CF 06 03 46 05 83 44 00 00 00 01 07 88 27 08 01 00 09 08 5C 58 5C 42 2E 42 49 4E 00");
   EXPECT_EQ(packLayout.segmentCounter, 1);
 }
 

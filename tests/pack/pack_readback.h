@@ -21,8 +21,8 @@
 namespace qvtest {
 
 struct PackedItem {
-  std::string key;         // entry key: the upper-case name, or a setting's name
-  bool setting = false;    // a setting entry: value in path
+  std::string key;       // entry key: the upper-case name, or a setting's name
+  bool setting = false;  // a setting entry: value in path
   int32_t method = 0;
   qv::EntryHeader header;  // size, time, attributes, path
   std::string data;        // the expanded bytes of a file entry

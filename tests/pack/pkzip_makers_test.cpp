@@ -64,9 +64,15 @@ const Maker kMakers[] = {
     {"zipfile unseekable stored", "/usr/bin/python3", {"-c", kPythonMaker, "-", "0", "0"}, true, "python3"},
     {"zipfile unseekable zip64", "/usr/bin/python3", {"-c", kPythonMaker, "-", "8", "1"}, true, "python3"},
     {"bsdtar", "/usr/bin/bsdtar", {"--format", "zip", "-cf", "X.ZIP", "tree"}, false, "libarchive-tools"},
-    {"bsdtar stored", "/usr/bin/bsdtar", {"--format", "zip", "--options", "zip:compression=store", "-cf", "X.ZIP", "tree"},
-     false, "libarchive-tools"},
-    {"bsdtar zip64", "/usr/bin/bsdtar", {"--format", "zip", "--options", "zip:zip64", "-cf", "X.ZIP", "tree"}, false,
+    {"bsdtar stored",
+     "/usr/bin/bsdtar",
+     {"--format", "zip", "--options", "zip:compression=store", "-cf", "X.ZIP", "tree"},
+     false,
+     "libarchive-tools"},
+    {"bsdtar zip64",
+     "/usr/bin/bsdtar",
+     {"--format", "zip", "--options", "zip:zip64", "-cf", "X.ZIP", "tree"},
+     false,
      "libarchive-tools"},
     {"7z", "/usr/bin/7z", {"a", "-tzip", "-bd", "-bso0", "X.ZIP", "tree"}, false, "p7zip-full"},
     {"7z stored", "/usr/bin/7z", {"a", "-tzip", "-mx0", "-bd", "-bso0", "X.ZIP", "tree"}, false, "p7zip-full"},
@@ -87,7 +93,8 @@ class PkzipMakersTest : public PkzipFixture, public ::testing::WithParamInterfac
 
 TEST_P(PkzipMakersTest, ExtractsAsUnzipDoesAndListsEveryMemberWithItsSize) {
   const Maker& maker = GetParam();
-  if (access(maker.program, X_OK) != 0) GTEST_SKIP() << maker.program << " is missing (package " << maker.package << ")";
+  if (access(maker.program, X_OK) != 0)
+    GTEST_SKIP() << maker.program << " is missing (package " << maker.package << ")";
   Files({{"tree/A.TXT", Text(5000, 1)},
          {"tree/DOCS/B.TXT", Text(70000, 2)},
          {"tree/DOCS/EMPTY.TXT", ""},

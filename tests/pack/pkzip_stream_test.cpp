@@ -40,7 +40,7 @@ TEST_F(PkzipStreamTest, SmallReadsComeFromTheBufferLargeOnesBypassIt) {
   ASSERT_TRUE(s.OpenRead("", "D.BIN"));
   int64_t before = HostReads();
   std::string got(20000, '\0');
-  EXPECT_EQ(s.Read(got.data(), 100), 100);       // one fill of 2048
+  EXPECT_EQ(s.Read(got.data(), 100), 100);          // one fill of 2048
   EXPECT_EQ(s.Read(got.data() + 100, 1948), 1948);  // the rest of the buffer
   EXPECT_EQ(HostReads() - before, 1);
   EXPECT_EQ(s.Read(got.data() + 2048, 10000), 10000);  // straight into the caller's buffer

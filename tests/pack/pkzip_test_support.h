@@ -188,7 +188,8 @@ class PkzipFixture : public ::testing::Test {
 // Offsets of the local headers of an archive, in file order.
 inline std::vector<size_t> LocalHeaders(const std::string& bytes) {
   std::vector<size_t> at;
-  for (size_t p = bytes.find("PK\x03\x04"); p != std::string::npos; p = bytes.find("PK\x03\x04", p + 4)) at.push_back(p);
+  for (size_t p = bytes.find("PK\x03\x04"); p != std::string::npos; p = bytes.find("PK\x03\x04", p + 4))
+    at.push_back(p);
   return at;
 }
 

@@ -20,8 +20,8 @@ constexpr uint32_t kDosStamp = (((2018 - 1980) << 9 | 1 << 5 | 15) << 16) | (10 
 constexpr int64_t kStampUnix = 1516012200;
 
 const std::vector<Member> kDocs = {
-    {"DOCS/A.TXT", Text(5000, 1), 0},   // stored
-    {"B.TXT", Text(70000, 2), 8},       // deflated, over two transfers
+    {"DOCS/A.TXT", Text(5000, 1), 0},  // stored
+    {"B.TXT", Text(70000, 2), 8},      // deflated, over two transfers
 };
 
 class PkzipUnpackTest : public PkzipFixture {
@@ -150,13 +150,25 @@ TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {
     std::vector<std::string> boxWords;           // of one of the boxes
     std::map<std::string, std::string> written;  // below the test's folder; folders as "/"
   } cases[] = {
-      {"with MD", true, "*.*", "", 4, 0, {},
+      {"with MD",
+       true,
+       "*.*",
+       "",
+       4,
+       0,
+       {},
        {{"work/B.TXT", "b"}, {"work/DOCS/", "/"}, {"work/DOCS/A.TXT", "a"}, {"work/EMPTY/", "/"}}},
       // DOCS/ is passed over; creating DOCS\A.TXT then fails and ends extraction.
       {"without MD", false, "*.*", "", 2, 1, {"DOCS\\A.TXT"}, {}},
       {"elsewhere", true, "C:\\OUT\\*.*", "", 4, 0, {}, {{"c/OUT/", "/"}, {"c/OUT/A.TXT", "a"}, {"c/OUT/B.TXT", "b"}}},
       // Then DOCS\A.TXT cannot be created either.
-      {"a file in the way", true, "*.*", "DOCS", 2, 2, {"X.ZIP, member DOCS\\", "cannot be made"},
+      {"a file in the way",
+       true,
+       "*.*",
+       "DOCS",
+       2,
+       2,
+       {"X.ZIP, member DOCS\\", "cannot be made"},
        {{"work/DOCS", "in the way"}}},
   };
   for (const Case& c : cases) {
@@ -209,7 +221,12 @@ TEST_F(PkzipUnpackTest, DataDescriptorsWithAndWithoutACentralDirectory) {
       {"stored", "store", false, 2, both, 0, {}},
       // Read to the end of each deflate stream, up to the missing directory.
       {"deflated, no directory", "deflate", true, 2, both, qv::kPkzipBadHeader, {"X.ZIP: damaged header at member 3"}},
-      {"stored, no directory", "store", true, 0, {}, qv::kPkzipDataDescriptor,
+      {"stored, no directory",
+       "store",
+       true,
+       0,
+       {},
+       qv::kPkzipDataDescriptor,
        {"X.ZIP: member 1 (A.TXT) keeps its sizes after its data"}},
   };
   for (const Case& c : cases) {
@@ -270,8 +287,7 @@ TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   std::string marked = ArchiveBytes("P.ZIP");
   marked[6] |= 0x01;
   size_t c = LocalHeaders(bytes)[1];
-  WriteArchive("X.ZIP", bytes.substr(0, c) + marked.substr(0, marked.find("PK\x01\x02")) +
-                            bytes.substr(c));
+  WriteArchive("X.ZIP", bytes.substr(0, c) + marked.substr(0, marked.find("PK\x01\x02")) + bytes.substr(c));
   fs::path out = root_ / "out";
   qvtest::MakeDirs(out.string());
   qvtest::WriteFile((out / "A.TXT").string(), "keep");
@@ -329,13 +345,14 @@ TEST_F(PkzipUnpackTest, NamesWithControlBytesAreShownEscapedAndNeverCreated) {
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 4);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"OK.TXT", "ok"}}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Quorvane | X.ZIP: 3 members were not written (3 with a name no file can have (error 123)), "
-                      "the first: RED^[[31m.TXT");
+  EXPECT_EQ(boxes[0],
+            "Quorvane | X.ZIP: 3 members were not written (3 with a name no file can have (error 123)), "
+            "the first: RED^[[31m.TXT");
 
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 4);
-  EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"RED^[[31m.TXT 1 15/01/2018 10:30",
-                                                      "TWO^JLINES.TXT 1 15/01/2018 10:30",
-                                                      "DEL^?.TXT 1 15/01/2018 10:30", "OK.TXT 2 15/01/2018 10:30"}));
+  EXPECT_EQ(ConsoleLines(),
+            (std::vector<std::string>{"RED^[[31m.TXT 1 15/01/2018 10:30", "TWO^JLINES.TXT 1 15/01/2018 10:30",
+                                      "DEL^?.TXT 1 15/01/2018 10:30", "OK.TXT 2 15/01/2018 10:30"}));
 }
 
 TEST_F(PkzipUnpackTest, AnOutputSpecMaskCannotLeadOutOfItsFolder) {
@@ -436,8 +453,7 @@ TEST_F(PkzipUnpackTest, ListingShowsEveryMemberWithItsFolderWhateverTheSpec) {
   MakePythonZip("X.ZIP", {{"DOCS/A.TXT", Text(5000, 1), 0}, {"B.TXT", Text(70000, 2), 8}, {"DOCS/", "", 0}});
   EXPECT_EQ(PkzipUnpack("X.ZIP", "NOTHING.XYZ", "C:\\NOWHERE\\", false, true), 3);
   EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"DOCS\\A.TXT 5000 15/01/2018 10:30",
-                                                      "B.TXT 70000 15/01/2018 10:30",
-                                                      "DOCS\\ 0 15/01/2018 10:30"}));
+                                                      "B.TXT 70000 15/01/2018 10:30", "DOCS\\ 0 15/01/2018 10:30"}));
   EXPECT_TRUE(Written().empty());
   EXPECT_TRUE(boxes.empty());
 }
@@ -456,11 +472,12 @@ TEST_F(PkzipUnpackTest, ListingAStreamedArchiveWithoutItsDirectoryShowsWhatCanBe
 }
 
 TEST_F(PkzipUnpackTest, Zip64SizesOf4GiBAndMoreAreListedInFull) {
-  Tool("/usr/bin/python3", {"-c",
-                            "import zipfile\n"
-                            "with zipfile.ZipFile('X.ZIP', 'w') as z:\n"
-                            "    with z.open(zipfile.ZipInfo('BIG.BIN', (2018, 1, 15, 10, 30, 0)), 'w', force_zip64=True) as m:\n"
-                            "        m.write(b'abc')\n"});
+  Tool("/usr/bin/python3",
+       {"-c",
+        "import zipfile\n"
+        "with zipfile.ZipFile('X.ZIP', 'w') as z:\n"
+        "    with z.open(zipfile.ZipInfo('BIG.BIN', (2018, 1, 15, 10, 30, 0)), 'w', force_zip64=True) as m:\n"
+        "        m.write(b'abc')\n"});
   // The local header sends the uncompressed size to its zip64 block (which
   // holds it first), and that says 5 GiB.
   std::string bytes = ArchiveBytes("X.ZIP");

@@ -40,7 +40,8 @@ TEST_F(CatTest, NothingIsCreatedTruncatedOrStampedWhateverTheOutputSpec) {
 }
 
 TEST_F(CatTest, AnExplicitSpecListsOnlyTheFirstEntryOfThatKey) {
-  WritePack("DATA.QVZ", {Stored("README.TXT", "\\ONE\\README.TXT", "1"), Stored("README.TXT", "\\TWO\\README.TXT", "2")});
+  WritePack("DATA.QVZ",
+            {Stored("README.TXT", "\\ONE\\README.TXT", "1"), Stored("README.TXT", "\\TWO\\README.TXT", "2")});
   EXPECT_EQ(Cat("DATA.QVZ readme.txt"), "  \\ONE\\README.TXT 01/05/2020 10:30 1\n1 files found\n");
   EXPECT_EQ(Cat("DATA.QVZ \\TWO\\*"), "  \\TWO\\README.TXT 01/05/2020 10:30 1\n1 files found\n");
   EXPECT_EQ(Cat("DATA.QVZ NONE.TXT"), "Failed to find file NONE.TXT\n");

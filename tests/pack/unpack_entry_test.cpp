@@ -142,7 +142,10 @@ TEST_F(UnpackEntryTest, TheFileGetsTheEntrysTimeAndReadOnlyAttribute) {
   RawEntry rw = Stored("RW.TXT", "\\RW.TXT", "writable", FileTimeOf(2030, 6, 1, 0, 0, 1));
   WritePack("DATA.QVZ", {ro, rw});
   qvtest::WriteFile(Path("RW.TXT"), "an older file, longer than the new one");
-  std::filesystem::permissions(Path("RW.TXT"), std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+  std::filesystem::permissions(
+      Path("RW.TXT"),
+      std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+      std::filesystem::perm_options::remove);
   Unpack("DATA.QVZ");
   EXPECT_EQ(Read("RO.TXT"), "read only");
   EXPECT_EQ(WriteTimeOf("RO.TXT"), FileTimeOf(1999, 12, 31, 23, 59, 58));
@@ -163,7 +166,8 @@ TEST_F(UnpackEntryTest, AContinuationPieceIsReportedAndPassedOver) {
   piece.segment = 2;
   WritePack("DATA.QWA", {piece, Stored("SMALL.DAT", "\\SMALL.DAT", "small")});
   std::string out = Unpack("DATA.QWA");
-  EXPECT_TRUE(Contains(out, "\\BIG.DAT 01/05/2020 10:30 16\n*** DATA.QWA contains ZIP file segment 2 of file BIG.DAT\n"))
+  EXPECT_TRUE(
+      Contains(out, "\\BIG.DAT 01/05/2020 10:30 16\n*** DATA.QWA contains ZIP file segment 2 of file BIG.DAT\n"))
       << out;
   EXPECT_FALSE(Exists("BIG.DAT"));
   EXPECT_EQ(Read("SMALL.DAT"), "small");

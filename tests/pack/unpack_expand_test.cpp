@@ -99,8 +99,8 @@ TEST_F(UnpackExpandTest, LzwDataThatEndsEarlyIsReportedAndChecked) {
   EXPECT_TRUE(Contains(out, "***Unexpected end of data\n")) << out;
   ASSERT_EQ(boxes_.size(), 1u);
   const std::string written = Read("CUT.TXT");
-  EXPECT_EQ(boxes_[0], "*** File size recorded as 60000 but file is " + std::to_string(written.size()) +
-                           " bytes. Press return ");
+  EXPECT_EQ(boxes_[0],
+            "*** File size recorded as 60000 but file is " + std::to_string(written.size()) + " bytes. Press return ");
   EXPECT_EQ(written, text.substr(0, written.size()));
   EXPECT_EQ(Read("NEXT.TXT"), "next");
 }
@@ -131,18 +131,16 @@ TEST_F(UnpackExpandTest, DamagedDeflateDataIsReportedAndTheSearchGoesOn) {
   RawEntry tail = Compressed("TAIL.TXT", deflated, kMethodDeflate, 200000);
   tail.blocks.push_back("a block after the end of the stream");
   std::string cut = deflated.substr(0, deflated.size() / 2);
-  WritePack("DATA.QVZ", {Compressed("CHECK.TXT", badCheck, kMethodDeflate, 200000),
-                         Compressed("DATA.TXT", badData, kMethodDeflate, 200000),
-                         Compressed("CUT.TXT", cut, kMethodDeflate, 200000),
-                         tail,
-                         Stored("NEXT.TXT", "\\NEXT.TXT", "next")});
+  WritePack("DATA.QVZ",
+            {Compressed("CHECK.TXT", badCheck, kMethodDeflate, 200000),
+             Compressed("DATA.TXT", badData, kMethodDeflate, 200000),
+             Compressed("CUT.TXT", cut, kMethodDeflate, 200000), tail, Stored("NEXT.TXT", "\\NEXT.TXT", "next")});
   qvtest::WriteFile(Path("names.lst"), "*.TXT\n*.TXT\n*.TXT\n*.TXT\n*.TXT\n");
   std::string out = Unpack("DATA.QVZ ^names.lst");
   EXPECT_TRUE(Contains(out, "Creating file CHECK.TXT\nincorrect data check\n" + ErrorText(-3, "DATA.QVZ") + "\n"))
       << out;
   EXPECT_EQ(Read("CHECK.TXT"), text);
-  EXPECT_TRUE(Contains(out, "Creating file DATA.TXT\ninvalid block type\n" + ErrorText(-3, "DATA.QVZ") + "\n"))
-      << out;
+  EXPECT_TRUE(Contains(out, "Creating file DATA.TXT\ninvalid block type\n" + ErrorText(-3, "DATA.QVZ") + "\n")) << out;
   EXPECT_TRUE(Contains(out, "Creating file CUT.TXT\n" + ErrorText(-5, "DATA.QVZ") + "\n")) << out;
   EXPECT_EQ(Read("TAIL.TXT"), text);
   EXPECT_EQ(Read("NEXT.TXT"), "next");

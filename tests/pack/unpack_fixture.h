@@ -34,12 +34,12 @@ namespace qv {
 // value); otherwise a file entry whose blocks are written as given.
 struct RawEntry {
   std::string key;
-  std::string path;                   // stored path
-  std::vector<std::string> blocks;    // data blocks, each written as one
+  std::string path;                 // stored path
+  std::vector<std::string> blocks;  // data blocks, each written as one
   int32_t method = 0;
-  int64_t time = 0;                   // 0 reads back as 3501-01-01
+  int64_t time = 0;  // 0 reads back as 3501-01-01
   int32_t attributes = kAttrArchive;
-  int64_t size = -1;                  // -1: the bytes of the blocks
+  int64_t size = -1;  // -1: the bytes of the blocks
   int32_t segment = 1;
   bool setting = false;
 };
@@ -158,8 +158,7 @@ class UnpackFixture : public PackFixture {
   }
 
   // A stored file entry of the bytes, in blocks of 8192.
-  static RawEntry Stored(const std::string& key, const std::string& path, const std::string& bytes,
-                         int64_t time = -1) {
+  static RawEntry Stored(const std::string& key, const std::string& path, const std::string& bytes, int64_t time = -1) {
     RawEntry e;
     e.key = key;
     e.path = path;

@@ -79,9 +79,7 @@ class UnpackSplitTest : public UnpackFixture {
   std::string compressed_;
 };
 
-TEST_F(UnpackSplitTest, LzwStreamSplitAtEveryPositionOfItsLastBlockComesBackWhole) {
-  SplitAtEveryPosition(kMethodLzw);
-}
+TEST_F(UnpackSplitTest, LzwStreamSplitAtEveryPositionOfItsLastBlockComesBackWhole) { SplitAtEveryPosition(kMethodLzw); }
 
 TEST_F(UnpackSplitTest, DeflateStreamSplitAtEveryPositionOfItsLastBlockComesBackWhole) {
   SplitAtEveryPosition(kMethodDeflate);
@@ -95,12 +93,11 @@ TEST_F(UnpackSplitTest, CatListsBothSegmentsAndTheSecondVolumeAlone) {
   const std::string size = std::to_string(data.size());
   // Stepping over the split file reaches its second segment, which is listed too.
   std::string out = Cat("S/PACK.QVZ");
-  EXPECT_EQ(out, "  " + path + " 01/05/2020 10:30 " + size + "\nReading S\\PACK.QWA\n2 " + path +
-                     " 01/05/2020 10:30 " + size + "\n  " + after + " 01/05/2020 10:30 5\n3 files found\n");
+  EXPECT_EQ(out, "  " + path + " 01/05/2020 10:30 " + size + "\nReading S\\PACK.QWA\n2 " + path + " 01/05/2020 10:30 " +
+                     size + "\n  " + after + " 01/05/2020 10:30 5\n3 files found\n");
 
   out = Cat("S/PACK.QWA");
-  EXPECT_EQ(out, "2 " + path + " 01/05/2020 10:30 " + size + "\n  " + after +
-                     " 01/05/2020 10:30 5\n2 files found\n");
+  EXPECT_EQ(out, "2 " + path + " 01/05/2020 10:30 " + size + "\n  " + after + " 01/05/2020 10:30 5\n2 files found\n");
   // UNPACK of the second volume passes the piece over.
   qvtest::MakeDirs(Path("S/out"));
   out = Unpack("S/PACK.QWA *.* S/out/");

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 const std::string kNewDiskette = "Please insert a new diskette in drive A and press Enter";
 
-std::string DisketteRequest(int n) { return "Please insert diskette " + std::to_string(n) + " in drive A and press Enter"; }
+std::string DisketteRequest(int n) {
+  return "Please insert diskette " + std::to_string(n) + " in drive A and press Enter";
+}
 
 class DisketteTest : public PackFixture {
  protected:

@@ -122,8 +122,8 @@ TEST_F(VolumeInputTest, CompressedStreamSplitAtEveryPositionOfItsLastBlockReadsB
   for (int i = 0; text.size() < 40000; ++i) text += "line " + std::to_string(i % 50) + " of the text\n";
   uLongf packedSize = compressBound(text.size());
   std::string packed(packedSize, '\0');
-  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                     reinterpret_cast<const Bytef*>(text.data()), text.size()),
+  ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+                     text.size()),
             Z_OK);
   packed.resize(packedSize);
   ASSERT_GT(packed.size(), kDataBlockSize);
@@ -278,7 +278,8 @@ TEST_F(VolumeInputTest, VolumeOfAnotherPackGivesWrongZipFileThenAsks) {
   EXPECT_EQ(data[0], big);
   std::string out = Output();
   const std::string wrong = "Wrong ZIP file\nRead segment 2 of " + ListingLine(30000, theirs, ProgramPath("BIG.DAT")) +
-                            "Want segment 2 of " + ListingLine(30000, ours, ProgramPath("BIG.DAT")) + "Name of next ZIP file: ";
+                            "Want segment 2 of " + ListingLine(30000, ours, ProgramPath("BIG.DAT")) +
+                            "Name of next ZIP file: ";
   EXPECT_NE(out.find(wrong), std::string::npos) << out;
   // The first pack's first volume: segment 1, asked again.
   EXPECT_NE(out.find("Read segment 1 of " + ListingLine(30000, theirs, ProgramPath("BIG.DAT"))), std::string::npos)

@@ -34,7 +34,7 @@ TEST(DriveIndex, FromTheFullPath) {
   EXPECT_EQ(DriveIndex("b:pack.qvz"), 1);
   EXPECT_EQ(DriveIndex("D:\\X\\..\\PACK.QVZ"), 3);
   EXPECT_EQ(DriveIndex("\\data\\pack.qvz"), 27);  // letterless: "\\"
-  EXPECT_EQ(DriveIndex("pack.qvz"), 27);            // the current directory's
+  EXPECT_EQ(DriveIndex("pack.qvz"), 27);          // the current directory's
   EXPECT_TRUE(IsDisketteDrive(0));
   EXPECT_TRUE(IsDisketteDrive(1));
   EXPECT_FALSE(IsDisketteDrive(27));

@@ -164,7 +164,9 @@ TEST_F(VolumeOutputTest, ExistingFileThatIsNoPackFileIsNeverReplaced) {
   qv::Run.packFileName = Path("C.TXT");
   EXPECT_FALSE(CreateVolume());
   for (const char* name : {"EMPTY.QVZ", "OLD.QVZ"}) {
-    qvtest::WriteFile(Path(name), std::string(name) == "OLD.QVZ" ? std::string("QUORVANE ZIP\r\n\x1a\x03\0\0\0\0\0\3END\0\0", 27) : "");
+    qvtest::WriteFile(Path(name), std::string(name) == "OLD.QVZ"
+                                      ? std::string("QUORVANE ZIP\r\n\x1a\x03\0\0\0\0\0\3END\0\0", 27)
+                                      : "");
     qv::Run.packFileName = Path(name);
     ASSERT_TRUE(CreateVolume()) << name;
     CloseWriter();

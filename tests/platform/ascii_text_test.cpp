@@ -35,8 +35,8 @@ TEST(AsciiTextTest, SameIgnoringCase) {
     bool same;
   };
   const Case cases[] = {
-      {"Path", "PATH", true},   {"", "", true},         {"a", "ab", false},
-      {"[", "{", false},        {"@", "`", false},      {"\xE4", "\xC4", false},
+      {"Path", "PATH", true}, {"", "", true},    {"a", "ab", false},
+      {"[", "{", false},      {"@", "`", false}, {"\xE4", "\xC4", false},
   };
   for (const Case& c : cases) EXPECT_EQ(SameIgnoringCase(c.a, c.b), c.same) << c.a << " ~ " << c.b;
 }

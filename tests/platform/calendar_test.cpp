@@ -64,9 +64,10 @@ TEST(CalendarTest, FileTimeAndSystemTimeBothWays) {
 
 TEST(CalendarTest, InvalidSystemTimes) {
   const SystemTime rows[] = {
-      Make(1600, 12, 31, 0, 0, 0), Make(2019, 2, 29, 0, 0, 0), Make(1900, 2, 29, 0, 0, 0), Make(2017, 13, 1, 0, 0, 0),
-      Make(2017, 0, 1, 0, 0, 0),   Make(2017, 4, 31, 0, 0, 0), Make(2017, 1, 0, 0, 0, 0),  Make(2017, 1, 1, 24, 0, 0),
-      Make(2017, 1, 1, 0, 60, 0),  Make(2017, 1, 1, 0, 0, 60), Make(2017, 1, 1, 0, 0, 0, 1000),
+      Make(1600, 12, 31, 0, 0, 0), Make(2019, 2, 29, 0, 0, 0),      Make(1900, 2, 29, 0, 0, 0),
+      Make(2017, 13, 1, 0, 0, 0),  Make(2017, 0, 1, 0, 0, 0),       Make(2017, 4, 31, 0, 0, 0),
+      Make(2017, 1, 0, 0, 0, 0),   Make(2017, 1, 1, 24, 0, 0),      Make(2017, 1, 1, 0, 60, 0),
+      Make(2017, 1, 1, 0, 0, 60),  Make(2017, 1, 1, 0, 0, 0, 1000),
   };
   for (const SystemTime& t : rows) {
     int64_t ft = 7;
@@ -83,15 +84,15 @@ TEST(CalendarTest, DosDateAndTime) {
     int64_t fileTime;
   } rows[] = {
       {(37 << 9) | (3 << 5) | 5, (14 << 11) | (7 << 5) | 0, true, 131331964200000000LL},  // 2017-03-05 14:07:00
-      {(0 << 9) | (1 << 5) | 1, 0, true, 119600064000000000LL},                            // 1980-01-01
+      {(0 << 9) | (1 << 5) | 1, 0, true, 119600064000000000LL},                           // 1980-01-01
       {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29, true, 159992927980000000LL},
-      {(37 << 9) | (0 << 5) | 5, 0, false, 0},                // month 0
-      {(37 << 9) | (13 << 5) | 5, 0, false, 0},               // month 13
-      {(37 << 9) | (2 << 5) | 29, 0, false, 0},               // 2017-02-29
-      {(37 << 9) | (3 << 5) | 0, 0, false, 0},                // day 0
-      {(37 << 9) | (3 << 5) | 5, (24 << 11), false, 0},       // hour 24
-      {(37 << 9) | (3 << 5) | 5, (60 << 5), false, 0},        // minute 60
-      {(37 << 9) | (3 << 5) | 5, 30, false, 0},               // 60 seconds
+      {(37 << 9) | (0 << 5) | 5, 0, false, 0},           // month 0
+      {(37 << 9) | (13 << 5) | 5, 0, false, 0},          // month 13
+      {(37 << 9) | (2 << 5) | 29, 0, false, 0},          // 2017-02-29
+      {(37 << 9) | (3 << 5) | 0, 0, false, 0},           // day 0
+      {(37 << 9) | (3 << 5) | 5, (24 << 11), false, 0},  // hour 24
+      {(37 << 9) | (3 << 5) | 5, (60 << 5), false, 0},   // minute 60
+      {(37 << 9) | (3 << 5) | 5, 30, false, 0},          // 60 seconds
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.date) + " " + std::to_string(row.time));
@@ -126,13 +127,10 @@ TEST_F(ClockTest, LocalTimeUsesTheOffsetAtTheInstant) {
     int hours;
     bool oneWay;  // local times of the repeated hour in autumn name two instants
   } rows[] = {
-      {Make(2018, 1, 15, 10, 30, 0), 1, false},
-      {Make(2018, 7, 15, 10, 30, 0), 2, false},
+      {Make(2018, 1, 15, 10, 30, 0), 1, false}, {Make(2018, 7, 15, 10, 30, 0), 2, false},
       {Make(2018, 3, 25, 0, 59, 59), 1, false},  // just before the change to summer time
-      {Make(2018, 3, 25, 1, 0, 0), 2, false},
-      {Make(2018, 10, 28, 0, 59, 59), 2, true},
-      {Make(2018, 10, 28, 1, 0, 0), 1, true},
-      {Make(2018, 10, 28, 2, 0, 0), 1, false},
+      {Make(2018, 3, 25, 1, 0, 0), 2, false},   {Make(2018, 10, 28, 0, 59, 59), 2, true},
+      {Make(2018, 10, 28, 1, 0, 0), 1, true},   {Make(2018, 10, 28, 2, 0, 0), 1, false},
   };
   // Whatever the current date, each instant gets its own offset.
   for (int64_t now : {131331964200000000LL, 131531964200000000LL}) {

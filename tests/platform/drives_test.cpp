@@ -45,7 +45,7 @@ TEST_F(DrivesTest, Parsing) {
     int64_t cap;
     uint32_t cluster;
   };
-  const Case cases[] = {{'A', 1, 1457664, 512}, {'D', 2, -1, 0},     {'B', 1, -1, 0},
+  const Case cases[] = {{'A', 1, 1457664, 512}, {'D', 2, -1, 0},      {'B', 1, -1, 0},
                         {'E', 4, -1, 0},        {'F', 5, 1000, 2048}, {'G', 2, -1, 0}};
   for (const Case& c : cases) {
     const DriveMapping* mapping = DriveFind(c.letter);
@@ -169,9 +169,8 @@ TEST_F(DrivesTest, PlainPathsResolveAsTheLongWayDoes) {
       const std::string root = drives.empty() ? PlatformProgramPath(Host("c")) : "";
       for (const std::string& path :
            {std::string("File.txt"), std::string("FILE.TXT"), std::string("new.txt"), std::string("DEEP"),
-            std::string("DEEP\\x"), std::string("SUB\\File.txt"), std::string("sub\\file.TXT"),
-            std::string("top.txt"), std::string("NO\\such.txt"), root + "\\top.txt", root + "\\SUB\\File.txt",
-            root + "\\Sub\\new.txt"}) {
+            std::string("DEEP\\x"), std::string("SUB\\File.txt"), std::string("sub\\file.TXT"), std::string("top.txt"),
+            std::string("NO\\such.txt"), root + "\\top.txt", root + "\\SUB\\File.txt", root + "\\Sub\\new.txt"}) {
         if (path.empty()) continue;
         HostPath plain, dotted;
         const bool fromRoot = path[0] == '\\';
@@ -247,9 +246,9 @@ TEST_F(DrivesTest, CurrentDirectoryPerDrive) {
 TEST_F(DrivesTest, CappedDriveSpace) {
   std::string d = dir_.path();
   qvtest::MakeDirs(Host("floppy/SUB"));
-  qvtest::WriteFile(Host("floppy/one"), "x");                          // 1 cluster
-  qvtest::WriteFile(Host("floppy/SUB/two"), std::string(513, 'y'));    // 2 clusters
-  qvtest::WriteFile(Host("floppy/empty"), "");                         // none
+  qvtest::WriteFile(Host("floppy/one"), "x");                        // 1 cluster
+  qvtest::WriteFile(Host("floppy/SUB/two"), std::string(513, 'y'));  // 2 clusters
+  qvtest::WriteFile(Host("floppy/empty"), "");                       // none
   ASSERT_TRUE(DrivesConfigure("A=" + d + "/floppy,size=1457664;B=" + d + "/floppy,size=1457664,cluster=1024"));
   PlatformVolumeSpace space;
   ASSERT_EQ(PlatformFreeSpace('A', "", space), 0);

@@ -14,9 +14,9 @@ TEST(ErrorCodesTest, ErrnoToCode) {
     int32_t code;
   };
   const Case cases[] = {
-      {ENOTDIR, 3}, {EACCES, 5}, {EPERM, 5},        {EISDIR, 5},  {EMFILE, 4},    {ENFILE, 4},
-      {EEXIST, 80}, {ENOSPC, 112}, {EROFS, 19},     {ENAMETOOLONG, 206}, {EBUSY, 32}, {EWOULDBLOCK, 32},
-      {EINVAL, 87}, {EIO, 1117},  {EXDEV, 17},      {ENOTEMPTY, 145},
+      {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},  {EISDIR, 5},         {EMFILE, 4}, {ENFILE, 4},
+      {EEXIST, 80}, {ENOSPC, 112}, {EROFS, 19}, {ENAMETOOLONG, 206}, {EBUSY, 32}, {EWOULDBLOCK, 32},
+      {EINVAL, 87}, {EIO, 1117},   {EXDEV, 17}, {ENOTEMPTY, 145},
   };
   for (const Case& c : cases) EXPECT_EQ(PlatformErrorCode(c.err), c.code) << std::strerror(c.err);
   EXPECT_EQ(PlatformErrorCode(ENOENT), 2);

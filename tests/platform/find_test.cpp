@@ -56,7 +56,8 @@ using Strings = std::vector<std::string>;
 
 TEST_F(FindTest, OrderIgnoresCaseThenRawBytes) {
   qvtest::MakeDirs(Host("D"));
-  for (const char* name : {"b.txt", "B.TXT", "a", "_x", "Zed", "~tilde", "A.DOC", "ab"}) Touch(std::string("D/") + name);
+  for (const char* name : {"b.txt", "B.TXT", "a", "_x", "Zed", "~tilde", "A.DOC", "ab"})
+    Touch(std::string("D/") + name);
   EXPECT_EQ(Names("C:\\D\\*.*"), (Strings{".", "..", "a", "A.DOC", "ab", "B.TXT", "b.txt", "Zed", "_x", "~tilde"}));
   // The root of a drive has no "." and "..".
   Touch("top");

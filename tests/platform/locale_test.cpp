@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace qv {
 namespace {
@@ -29,7 +29,8 @@ TEST(LocaleTest, FormatTable) {
       /*  8 */ {{"x", "%e-%m-%Y", "%k h %M"}, "dd-MM-yyyy", '-', ' '},
       /*  9 */ {{"x", "%-d/%-m/%Y", "%-I.%M %p"}, "dd/MM/yyyy", '/', '.'},
       /* 10 */ {{"x", "%Od.%Om.%EY", "%OH:%OM"}, "dd.MM.yyyy", '.', ':'},
-      /* 11 */ {{"x", "%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M\xE5\x88\x86"}, "MM/dd/yyyy", '/', '/'},
+      /* 11 */
+      {{"x", "%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5", "%H\xE6\x99\x82%M\xE5\x88\x86"}, "MM/dd/yyyy", '/', '/'},
       /* 12 */ {{"x", "%Y %b %d", "%l:%M"}, "dd/MM/yyyy", '/', ':'},  // the month by name does not count
       /* 13 */ {{"x", "", ""}, "dd/MM/yyyy", '/', ':'},
       /* 14 */ {{"x", "%d", "%H"}, "dd/MM/yyyy", '/', ':'},  // nothing after them

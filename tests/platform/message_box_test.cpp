@@ -56,20 +56,37 @@ struct AnswersRow {
 TEST_F(MessageBoxTest, AnswersFromTheEnvironmentTable) {
   const AnswersRow rows[] = {
       /* 0 taken in order, then used up */
-      {"yes,no", {kQ, kQ, kQ}, {BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::No}, {true, true, false},
+      {"yes,no",
+       {kQ, kQ, kQ},
+       {BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::No},
+       {true, true, false},
        "BOX Cap0 | Text -> yes\nBOX Cap1 | Text -> no\nBOX Cap2 | Text\n"},
       /* 1 set but empty: nobody answers, OK returns at once */
       {"", {kQ, kOk}, {BoxAnswer::No, BoxAnswer::Ok}, {false, false}, "BOX Cap0 | Text\nBOX Cap1 | Text\n"},
       /* 2 answers that do not fit their box count as No / OK and are used up */
-      {"ok,yes,no", {kQ, kOk, kOk}, {BoxAnswer::No, BoxAnswer::Ok, BoxAnswer::Ok}, {true, true, true},
+      {"ok,yes,no",
+       {kQ, kOk, kOk},
+       {BoxAnswer::No, BoxAnswer::Ok, BoxAnswer::Ok},
+       {true, true, true},
        "BOX Cap0 | Text -> no\nBOX Cap1 | Text -> ok\nBOX Cap2 | Text -> ok\n"},
       /* 3 case and blanks do not matter */
-      {" YES , Ok ", {kQ, kOk}, {BoxAnswer::Yes, BoxAnswer::Ok}, {true, true},
+      {" YES , Ok ",
+       {kQ, kOk},
+       {BoxAnswer::Yes, BoxAnswer::Ok},
+       {true, true},
        "BOX Cap0 | Text -> yes\nBOX Cap1 | Text -> ok\n"},
       /* 4 an empty entry is an answer that fits nothing */
-      {",yes", {kQ, kQ}, {BoxAnswer::No, BoxAnswer::Yes}, {true, true}, "BOX Cap0 | Text -> no\nBOX Cap1 | Text -> yes\n"},
+      {",yes",
+       {kQ, kQ},
+       {BoxAnswer::No, BoxAnswer::Yes},
+       {true, true},
+       "BOX Cap0 | Text -> no\nBOX Cap1 | Text -> yes\n"},
       /* 5 unknown words are No */
-      {"y,maybe", {kQ, kQ}, {BoxAnswer::No, BoxAnswer::No}, {true, true}, "BOX Cap0 | Text -> no\nBOX Cap1 | Text -> no\n"},
+      {"y,maybe",
+       {kQ, kQ},
+       {BoxAnswer::No, BoxAnswer::No},
+       {true, true},
+       "BOX Cap0 | Text -> no\nBOX Cap1 | Text -> no\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
@@ -113,12 +130,9 @@ TEST_F(MessageBoxTest, TerminalLines) {
     BoxAnswer expected;
     bool answered;
   } rows[] = {
-      {"y\n", kQ, BoxAnswer::Yes, true},
-      {"Yes please\n", kQ, BoxAnswer::Yes, true},
-      {"n\n", kQ, BoxAnswer::No, true},
-      {"\n", kQ, BoxAnswer::No, true},
-      {"whatever\n", kOk, BoxAnswer::Ok, true},
-      {"", kQ, BoxAnswer::No, false},  // the terminal ended: nobody there
+      {"y\n", kQ, BoxAnswer::Yes, true},        {"Yes please\n", kQ, BoxAnswer::Yes, true},
+      {"n\n", kQ, BoxAnswer::No, true},         {"\n", kQ, BoxAnswer::No, true},
+      {"whatever\n", kOk, BoxAnswer::Ok, true}, {"", kQ, BoxAnswer::No, false},  // the terminal ended: nobody there
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);

@@ -67,9 +67,9 @@ TEST_F(ProfileTest, ReadTable) {
     SCOPED_TRACE("row " + std::to_string(i));
     std::string file = dir_ / ("read" + std::to_string(i) + ".ini");
     if (rows[i].content) qvtest::WriteFile(file, rows[i].content);
-    EXPECT_EQ(PlatformPrivateProfileRead(rows[i].section, rows[i].key, rows[i].def,
-                                         "C:\\READ" + std::to_string(i) + ".INI"),
-              rows[i].expected);
+    EXPECT_EQ(
+        PlatformPrivateProfileRead(rows[i].section, rows[i].key, rows[i].def, "C:\\READ" + std::to_string(i) + ".INI"),
+        rows[i].expected);
   }
 }
 

@@ -36,20 +36,21 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, RoundTripsWithEscapesAndCase) {
   struct Row {
     RegistryRoot root;
-    const char* key;       // as written
+    const char* key;  // as written
     const char* name;
     const char* value;
-    const char* readKey;   // as read back
+    const char* readKey;  // as read back
     const char* readName;
-    const char* line;      // the line in the file
+    const char* line;  // the line in the file
   } rows[] = {
       /* 0 */ {kCU, "SOFTWARE\\QUORVANE\\", "QUORVANE", "C:\\CFG\\QV.INI", "software\\quorvane", "quorvane",
                "\"QUORVANE\"=\"C:\\\\CFG\\\\QV.INI\""},
       /* 1 */ {kCR, ".qvz", "", "QuorvaneZip", ".QVZ\\", "", "@=\"QuorvaneZip\""},
-      /* 2 */ {kCR, "QuorvaneZip\\shell\\open\\command", "", "\\prog\\qvzip UNPACK \"%1\" *.*",
-               "quorvanezip\\SHELL\\open\\command\\", "", "@=\"\\\\prog\\\\qvzip UNPACK \\\"%1\\\" *.*\""},
-      /* 3 */ {kLM, "Software\\Quorvane", "Say \"hi\"", "", "SOFTWARE\\QUORVANE", "say \"HI\"",
-               "\"Say \\\"hi\\\"\"=\"\""},
+      /* 2 */
+      {kCR, "QuorvaneZip\\shell\\open\\command", "", "\\prog\\qvzip UNPACK \"%1\" *.*",
+       "quorvanezip\\SHELL\\open\\command\\", "", "@=\"\\\\prog\\\\qvzip UNPACK \\\"%1\\\" *.*\""},
+      /* 3 */
+      {kLM, "Software\\Quorvane", "Say \"hi\"", "", "SOFTWARE\\QUORVANE", "say \"HI\"", "\"Say \\\"hi\\\"\"=\"\""},
       /* 4 */ {kCU, "A", "trailing\\", "ends in \\", "a", "TRAILING\\", "\"trailing\\\\\"=\"ends in \\\\\""},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {

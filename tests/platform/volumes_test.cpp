@@ -29,13 +29,25 @@ class VolumesTest : public ::testing::Test {
     ASSERT_EQ(::symlink("../../block/sr0", (dir_ / "sys/dev/block/11:0").c_str()), 0);
     qvtest::WriteFile(dir_ / "mountinfo",
                       "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-                      "30 22 0:40 / " + d + "/mnt/nfs rw - nfs4 server:/x rw\n"
-                      "31 22 11:0 / " + d + "/mnt/cd ro - iso9660 /dev/sr0 ro\n"
-                      "32 22 8:17 / " + d + "/mnt/usb rw shared:5 master:2 - vfat /dev/sdb1 rw\n"
-                      "33 22 0:41 / " + d + "/mnt/with\\040space rw - cifs //s/x rw\n"
-                      "34 22 8:17 / " + d + "/mnt/disk rw - vfat /dev/sdb1 rw\n"
-                      "35 22 8:1 / " + d + "/mnt/disk rw - ext4 /dev/sda1 rw\n"
-                      "garbage\n");
+                      "30 22 0:40 / " +
+                          d +
+                          "/mnt/nfs rw - nfs4 server:/x rw\n"
+                          "31 22 11:0 / " +
+                          d +
+                          "/mnt/cd ro - iso9660 /dev/sr0 ro\n"
+                          "32 22 8:17 / " +
+                          d +
+                          "/mnt/usb rw shared:5 master:2 - vfat /dev/sdb1 rw\n"
+                          "33 22 0:41 / " +
+                          d +
+                          "/mnt/with\\040space rw - cifs //s/x rw\n"
+                          "34 22 8:17 / " +
+                          d +
+                          "/mnt/disk rw - vfat /dev/sdb1 rw\n"
+                          "35 22 8:1 / " +
+                          d +
+                          "/mnt/disk rw - ext4 /dev/sda1 rw\n"
+                          "garbage\n");
     ASSERT_TRUE(DrivesConfigure(""));
     driveState.mountInfoPath = dir_ / "mountinfo";
     driveState.sysRoot = dir_ / "sys";
@@ -52,9 +64,8 @@ TEST_F(VolumesTest, KindsOfHostFileSystems) {
     uint8_t kind;
   };
   const Case cases[] = {
-      {d + "/mnt/nfs/file", 4},    {d + "/mnt/cd", 5},       {d + "/mnt/usb/not/yet", 1},
-      {d + "/mnt/with space", 4},  {d + "/mnt/disk", 2},     {d + "/elsewhere", 2},
-      {d + "/mnt/nfsx", 2},
+      {d + "/mnt/nfs/file", 4}, {d + "/mnt/cd", 5},    {d + "/mnt/usb/not/yet", 1}, {d + "/mnt/with space", 4},
+      {d + "/mnt/disk", 2},     {d + "/elsewhere", 2}, {d + "/mnt/nfsx", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlatformHostDriveKind(c.path), c.kind) << c.path;

@@ -22,17 +22,15 @@ void Work() {
 }
 
 const Keyword kKeywords[] = {
-    {"X", OptionX},         {"NEW", OptionNew},           {"PROMPT", OptionPrompt},   {"MD", OptionMd},
-    {"CD", OptionCd},       {"LOG", OptionLog},           {"TO", OptionTo},           {"DEBUG", OptionDebug},
-    {"LZW", OptionLzw},     {"RELATIVE", OptionRelative}, {"SIZE", OptionSize},       {"ATLEAST", OptionAtLeast},
-    {"INI", OptionIni},     {"HELP", OptionHelp},         {"WORK", Work},
+    {"X", OptionX},     {"NEW", OptionNew},           {"PROMPT", OptionPrompt}, {"MD", OptionMd},
+    {"CD", OptionCd},   {"LOG", OptionLog},           {"TO", OptionTo},         {"DEBUG", OptionDebug},
+    {"LZW", OptionLzw}, {"RELATIVE", OptionRelative}, {"SIZE", OptionSize},     {"ATLEAST", OptionAtLeast},
+    {"INI", OptionIni}, {"HELP", OptionHelp},         {"WORK", Work},
 };
 const uint8_t kHelpLines[] = {1, 2, 3};
 const CommandSet kCommands{kKeywords, kHelpLines};
 
-std::string HelpOutput() {
-  return std::string(kHelpText[0]) + "\nOptions are:\nX         to exit\n";
-}
+std::string HelpOutput() { return std::string(kHelpText[0]) + "\nOptions are:\nX         to exit\n"; }
 
 class CommandLoopTest : public qvtest::ShellTest {
  protected:

@@ -226,8 +226,8 @@ TEST_F(LineReaderTest, OpenErrorsNameTheCauseAndAShortenedName) {
   ReportOpenError(Channel::kConsole, "A.QVZ", 2);
   ReportOpenError(Channel::kConsole, "\\NO\\A.QVZ", 3);
   ReportOpenError(Channel::kLog, longName, 32);
-  EXPECT_EQ(Output(), "File not found: A.QVZ\nIllegal path: \\NO\\A.QVZ\nI/O error 32 opening " +
-                          std::string(64, 'n') + "\n");
+  EXPECT_EQ(Output(),
+            "File not found: A.QVZ\nIllegal path: \\NO\\A.QVZ\nI/O error 32 opening " + std::string(64, 'n') + "\n");
 }
 
 }  // namespace

@@ -140,12 +140,12 @@ TEST_F(StartUpTest, MacrosAreReplacedByTheirSettings) {
       {"PACK %DIR%\\*.* OUT.QVZ", "PACK C:\\DATA\\*.* OUT.QVZ"},
       {"%NOVALUE%\\*.*", "\\*.*"},
       {"%DIR%%DIR%", "C:\\DATAC:\\DATA"},
-      {"%Dir%", "lower"},                                  // the name as written
-      {"50%% off", "50 off"},                              // "%%" is dropped
-      {"CD %DIR", "CD C:\\DATA"},                          // no closing "%": up to the end
-      {"%PCT%", "%DIR%"},                                  // a value is not expanded again
-      {"%ABCDEFGHIJKLMNO%x", "fifteenx"},                  // 15 characters and its "%"
-      {"%ABCDEFGHIJKLMNOP%\\*.*", "fifteenP"},             // the name ends at 15; "%\*.*" is a new macro
+      {"%Dir%", "lower"},                       // the name as written
+      {"50%% off", "50 off"},                   // "%%" is dropped
+      {"CD %DIR", "CD C:\\DATA"},               // no closing "%": up to the end
+      {"%PCT%", "%DIR%"},                       // a value is not expanded again
+      {"%ABCDEFGHIJKLMNO%x", "fifteenx"},       // 15 characters and its "%"
+      {"%ABCDEFGHIJKLMNOP%\\*.*", "fifteenP"},  // the name ends at 15; "%\*.*" is a new macro
       {"no macros here", "no macros here"},
       {"%", ""},
       {"", ""},
@@ -173,8 +173,8 @@ TEST_F(StartUpTest, NoLineGrowsPast255Characters) {
   const std::string a245(245, 'a');
   const std::string a250(250, 'a');
   const Case cases[] = {
-      {a245 + "%DIR%", a245 + "0123456789"},              // exactly 255
-      {a245 + "b%DIR%cc", a245 + "bcc"},                  // 256: the macro is dropped, the rest copied
+      {a245 + "%DIR%", a245 + "0123456789"},  // exactly 255
+      {a245 + "b%DIR%cc", a245 + "bcc"},      // 256: the macro is dropped, the rest copied
       {a250 + "%DIR%" + std::string(20, 'b'), a250 + "bbbbb"},
   };
   for (const Case& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(StartUpTest, TheOpenCommandIsRegisteredOnlyFromFixedAndNetworkDrives) {
     bool command;
   };
   const Case cases[] = {
-      {"C:\\QVZIP", true}, {"N:\\TOOLS\\QVZIP", true}, {"A:\\QVZIP", false},
+      {"C:\\QVZIP", true},  {"N:\\TOOLS\\QVZIP", true}, {"A:\\QVZIP", false},
       {"D:\\QVZIP", false}, {"Q:\\QVZIP", false},  // no such drive
   };
   for (const Case& c : cases) {
@@ -264,12 +264,7 @@ TEST_F(StartUpTest, ARegistryThatCannotBeWrittenIsPassedOverSilently) {
 
 TEST_F(StartUpTest, OnlyAFirstArgumentWithTheExtensionQvzTakesTheRule) {
   const std::vector<std::vector<std::string>> others = {
-      {},
-      {"UNPACK", "DATA.QVZ"},
-      {"DATA.QVZ.TXT"},
-      {"QVZ"},
-      {"DATA.QVZIP"},
-      {"DIR.QVZ\\DATA"},
+      {}, {"UNPACK", "DATA.QVZ"}, {"DATA.QVZ.TXT"}, {"QVZ"}, {"DATA.QVZIP"}, {"DIR.QVZ\\DATA"},
   };
   for (const auto& args : others) {
     ResetStartUp();

@@ -9,10 +9,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -32,7 +32,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   // Read-only files and folders must not keep the folder alive.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
   }
   fs::remove_all(path_, ec);
@@ -99,12 +100,8 @@ std::string Slurp(int fd) {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
   std::string cwd = options.cwd.empty() ? fs::current_path().string() : options.cwd;
   std::map<std::string, std::string> env = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-      {"HOME", cwd},
-      {"TZ", "UTC"},
-      {"LC_ALL", "C"},
-      {"QVZIP_HOME", cwd + "/.qvzip-home"},
-      {"QVZIP_ANSWERS", ""},
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", cwd},         {"TZ", "UTC"}, {"LC_ALL", "C"},
+      {"QVZIP_HOME", cwd + "/.qvzip-home"},     {"QVZIP_ANSWERS", ""},
   };
   for (const auto& [k, v] : options.env) env[k] = v;
 

@@ -43,18 +43,17 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                          // working folder; empty: current
-  std::string input;                        // standard input's bytes
-  bool inputFromDevNull = false;            // standard input on /dev/null
-  std::string inputFile;                    // standard input read from this file (a FIFO) instead
-  std::map<std::string, std::string> env;   // added to the clean environment
-  int timeoutSeconds = 60;                  // killed after this
+  std::string cwd;                         // working folder; empty: current
+  std::string input;                       // standard input's bytes
+  bool inputFromDevNull = false;           // standard input on /dev/null
+  std::string inputFile;                   // standard input read from this file (a FIFO) instead
+  std::map<std::string, std::string> env;  // added to the clean environment
+  int timeoutSeconds = 60;                 // killed after this
 };
 
 // Runs program with args (argv[1..]) in a new session (no controlling
 // terminal), environment PATH, HOME, TZ=UTC, LC_ALL=C, QVZIP_HOME (a folder
 // under cwd unless given), QVZIP_ANSWERS="" unless given, plus options.env.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options = {});
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 }  // namespace qvtest
