@@ -28,11 +28,7 @@ bool BufferedStream::Close() {
   }
   mode.reset();
   int32_t code = 0;
-  if (pendingWrite > 0) {
-    uint32_t count = static_cast<uint32_t>(pendingWrite);
-    pendingWrite = 0;
-    if (!WriteRaw(buffer.get(), count)) code = status;
-  }
+  if (!WritePending()) code = status;
   if (inner != nullptr) {
     if (!inner->Close() && code == 0) code = inner->status;
   } else if (file != kFsInvalidHandle) {
@@ -255,11 +251,7 @@ bool BufferedStream::Seek(int64_t offset) {
     status = kSeekBeforeStart;
     return false;
   }
-  if (pendingWrite > 0) {
-    uint32_t count = static_cast<uint32_t>(pendingWrite);
-    pendingWrite = 0;
-    if (!WriteRaw(buffer.get(), count)) return false;
-  }
+  if (!WritePending()) return false;
   if (!PositionFile(offset)) {
     if (readIndex != kReadFailed) ReportError();
     ForgetBuffer();
@@ -275,11 +267,7 @@ bool BufferedStream::SeekWrite(int64_t offset) {
     status = kSeekBeforeStart;
     return false;
   }
-  if (pendingWrite > 0) {
-    uint32_t count = static_cast<uint32_t>(pendingWrite);
-    pendingWrite = 0;
-    if (!WriteRaw(buffer.get(), count)) return false;
-  }
+  if (!WritePending()) return false;
   ForgetBuffer();
   if (!PositionFile(offset)) {
     ReportError();
@@ -324,6 +312,13 @@ bool BufferedStream::PositionFile(int64_t offset) {
   }
   status = FsSeek(file, offset) ? 0 : FsLastError;
   return status == 0;
+}
+
+bool BufferedStream::WritePending() {
+  if (pendingWrite == 0) return true;
+  const uint32_t count = static_cast<uint32_t>(pendingWrite);
+  pendingWrite = 0;
+  return WriteRaw(buffer.get(), count);
 }
 
 void BufferedStream::ForgetBuffer() {

@@ -87,6 +87,8 @@ class BufferedStream {
   bool BufferValid() const { return readIndex >= 1 && readIndex != kReadFailed; }
   bool PositionFile(int64_t offset);
   void ForgetBuffer();
+  // Passes the bytes waiting in the buffer on; false when writing them failed.
+  bool WritePending();
 };
 
 }  // namespace qv

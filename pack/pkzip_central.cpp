@@ -13,13 +13,11 @@ namespace {
 constexpr uint32_t kEndSignature = 0x06054B50;       // end of central directory
 constexpr uint32_t kZip64EndSignature = 0x06064B50;  // zip64 end of central directory
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
-constexpr uint32_t kCentralSignature = 0x02014B50;  // a central directory header
 constexpr int64_t kEndSize = 22;
 constexpr int64_t kZip64LocatorSize = 20;
 constexpr int64_t kZip64EndSize = 56;
 constexpr int64_t kCentralHeaderSize = 46;
 constexpr int64_t kMaxComment = 0xFFFF;
-constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint16_t kCount16Unknown = 0xFFFF;
 
 // count bytes from offset; fewer when the file ends first.
@@ -150,12 +148,12 @@ void ReadCentralDirectory(BufferedStream& stream, PkzipCentralDirectory& directo
   // every offset by the same amount.
   int64_t shift = place.end - (place.start + place.size);
   if (shift < 0) return;
-  if (shift != 0 && PkzipLe(ReadBytesAt(stream, place.start + shift, 4), 0, 4) != kCentralSignature) shift = 0;
+  if (shift != 0 && PkzipLe(ReadBytesAt(stream, place.start + shift, 4), 0, 4) != kCentralHeaderSignature) shift = 0;
   const int64_t end = place.start + shift + place.size;
   int64_t at = place.start + shift;
   while (at + kCentralHeaderSize <= end && stream.status == 0) {
     const std::string header = ReadBytesAt(stream, at, kCentralHeaderSize);
-    if (PkzipLe(header, 0, 4) != kCentralSignature) break;
+    if (PkzipLe(header, 0, 4) != kCentralHeaderSignature) break;
     PkzipCentralRecord record;
     record.crc = static_cast<uint32_t>(PkzipLe(header, 16, 4));
     record.compressedSize = static_cast<int64_t>(PkzipLe(header, 20, 4));

@@ -16,6 +16,8 @@ namespace qv {
 class BufferedStream;
 
 inline constexpr uint32_t kPkzipSize32Unknown = 0xFFFFFFFF;  // the 64-bit value is in the zip64 extra block
+inline constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
+inline constexpr uint16_t kZip64ExtraId = 0x0001;  // the extra block of 64-bit sizes and offset
 
 struct PkzipCentralRecord {
   int64_t headerOffset = 0;  // in file offsets, a prefix before the archive counted in

@@ -29,13 +29,11 @@ constexpr uint16_t kSignaturePK = 0x4B50;     // "PK"
 constexpr uint16_t kLocalHeaderTag = 0x0403;  // second half of a local header's signature
 constexpr uint32_t kDescriptorSignature = 0x08074B50;
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr int32_t kFixedHeaderSize = 30;
 constexpr uint16_t kZipStored = 0;
 constexpr uint16_t kZipDeflated = 8;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
-constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
 
