@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "tests/database/database_fixture.h"
 
 namespace qvtest {
@@ -40,7 +41,7 @@ TEST_F(HeaderTest, OpenResults) {
   };
   for (int i = 0; i < 8; ++i) {
     std::string bad = good;
-    bad[i] = static_cast<char>(bad[i] ^ 0x20);
+    bad[i] = qv::LowerAscii(bad.substr(i, 1))[0];
     cases.push_back({"header word differs", bad, -2});
   }
   for (const auto& c : cases) {
