@@ -2,6 +2,7 @@
 // the plainly written encoder of lzw_reference.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "codec/lzw_compress.h"
@@ -102,6 +103,54 @@ TEST_F(LzwCompressTest, PutBytesEqualsBytewisePutAndEachFileStartsAfresh) {
     qv::LzwPutBytes(lzw, data.data() + 1000, data.size() - 1000);
     qv::LzwFinish(lzw);
     EXPECT_EQ(buffer.out, expected);
+  }
+}
+
+// Fingerprints of streams written by an earlier table layout: pack files must
+// stay byte-identical whatever the compressor's table looks like inside. The
+// inputs cross every width change and many clears, fed in uneven pieces.
+TEST_F(LzwCompressTest, StreamsStayByteIdentical) {
+  auto fnv = [](const Bytes& b) {
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t x : b) h = (h ^ x) * 1099511628211ull;
+    return h;
+  };
+  Bytes mixed = lzwtest::TextLike(300000, 11);
+  const Bytes noise = lzwtest::RandomBytes(200000, 12);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  mixed.insert(mixed.end(), 150000, 0);
+  const Bytes deBruijn = lzwtest::DeBruijn(33000);
+  mixed.insert(mixed.end(), deBruijn.begin(), deBruijn.end());
+  struct Case {
+    const char* name;
+    Bytes input;
+    size_t size;
+    uint64_t hash;
+  } cases[] = {
+      {"text", lzwtest::TextLike(1 << 20, 5), 215446, 0x4a8c550f522b636full},
+      {"random", lzwtest::RandomBytes(1 << 20, 6), 1435978, 0xa752094689f27201ull},
+      {"zeros", Bytes(1 << 20, 0), 1866, 0x4031c01507bcff14ull},
+      {"mixed", mixed, 383301, 0x7e8ca8ccc1e9cdceull},
+  };
+  for (const Case& c : cases) {
+    lzwtest::BlockBuffer buffer;
+    qv::LzwCompressor lzw;
+    lzw.areas = areas.get();
+    lzw.sink = buffer.Sink();
+    qv::LzwStart(lzw);
+    size_t at = 0;
+    for (size_t piece = 1; at < c.input.size(); piece = piece * 7 % 9973 + 1) {
+      const size_t n = std::min(piece, c.input.size() - at);
+      if (n == 1) {
+        qv::LzwPut(lzw, c.input[at]);
+      } else {
+        qv::LzwPutBytes(lzw, c.input.data() + at, n);
+      }
+      at += n;
+    }
+    qv::LzwFinish(lzw);
+    EXPECT_EQ(buffer.out.size(), c.size) << c.name;
+    EXPECT_EQ(fnv(buffer.out), c.hash) << c.name;
   }
 }
 
