@@ -1,18 +1,26 @@
 #include "codec/lzw_compress.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
 
-constexpr int32_t kNoSlot = kLzwSlots;  // no pending string; parent of a single byte
-constexpr int32_t kFreeSlot = -1;
-constexpr int32_t kProbeStep = 67;
+constexpr int32_t kNoString = -1;
+constexpr uint32_t kSlotMask = kLzwHashSlots - 1;
+constexpr uint32_t kCodeBits = 0xFFF;  // the code in a slot
 
-// Park-Miller minimal standard generator.
-uint32_t NextRandom(uint32_t& seed) {
-  seed = static_cast<uint32_t>((static_cast<uint64_t>(seed) * 16807u) % 2147483647u);
-  return seed;
-}
+// The slot's top 20 bits for the string (prefix, byte): never 0, so a free
+// slot matches no string.
+inline uint32_t SlotKey(uint32_t prefix, uint32_t byte) { return ((prefix << 8 | byte) + 1) << 12; }
+
+// Where the search for (prefix, byte) starts: the byte, spread over all the
+// bits, and the prefix, mostly recent codes, in the low ones. The byte's
+// part is known before the prefix is, so finding a long string costs one
+// exclusive or and one load per byte.
+inline uint32_t ByteSpread(uint32_t byte) { return (byte * 0x9E3779B1u) >> (32 - 14); }
+inline uint32_t FirstSlot(uint32_t prefix, uint32_t byte) { return ByteSpread(byte) ^ prefix; }
+static_assert(kLzwHashSlots == 1u << 14 && kLzwCodeLimit <= 1 << 12, "a first slot is within the table");
 
 inline void PutByte(CodecBlockSink& sink, uint8_t byte) {
   sink.data[(*sink.count)++] = byte;
@@ -35,18 +43,16 @@ inline void Emit(LzwCompressor& lzw, int32_t code) {
   lzw.pendingCode = code;
 }
 
+// Frees the slots of every code entered since the last reset.
+void FreeSlots(LzwCompressAreas& a) {
+  for (int32_t c = kLzwFirstFreeCode; c < a.codesEntered; ++c) a.slots[a.slotOf[c]] = 0;
+  a.codesEntered = kLzwFirstFreeCode;
+}
+
 void ResetTable(LzwCompressor& lzw) {
   if (lzw.debugLine) lzw.debugLine("Clear table");
-  LzwCompressAreas& a = *lzw.areas;
-  a.parentSlot.fill(kFreeSlot);
-  for (int32_t j = 0; j < 256; ++j) {
-    const int32_t slot = (j + lzw.salts[0]) % kLzwSlots;
-    a.parentSlot[slot] = kNoSlot;
-    a.code[slot] = j;
-    a.lastByte[slot] = j;
-  }
-  lzw.accumulator = 0;
-  lzw.currentSlot = kNoSlot;
+  FreeSlots(*lzw.areas);
+  lzw.currentCode = kNoString;
   lzw.nextCode = kLzwFirstFreeCode;
   lzw.widthExcess = 1;
   lzw.limit = 512;
@@ -67,8 +73,6 @@ void ChangeWidth(LzwCompressor& lzw) {
 }  // namespace
 
 void LzwStart(LzwCompressor& lzw) {
-  uint32_t seed = 223;
-  for (uint16_t& salt : lzw.salts) salt = static_cast<uint16_t>(NextRandom(seed) % 65535u);
   lzw.pendingCode = 0;
   lzw.pendingBits = 0;
   ResetTable(lzw);
@@ -78,94 +82,123 @@ void LzwStart(LzwCompressor& lzw) {
 void LzwPut(LzwCompressor& lzw, uint8_t byte) { LzwPutBytes(lzw, &byte, 1); }
 
 void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
-  int32_t* const parent = lzw.areas->parentSlot.data();
-  int32_t* const code = lzw.areas->code.data();
-  int32_t* const last = lzw.areas->lastByte.data();
-  const uint16_t* const salts = lzw.salts;
+  if (n == 0) return;
+  size_t i = 0;
+  if (lzw.currentCode == kNoString) lzw.currentCode = data[i++];
+  LzwCompressAreas& areas = *lzw.areas;
+  uint32_t* const slots = areas.slots.data();
+  uint16_t* const slotOf = areas.slotOf.data();
   CodecBlockSink& sink = lzw.sink;
   uint8_t* const block = sink.data;
+  const uint32_t size = sink.size;
   // The state lives in locals, which nothing else can see, and goes back
-  // to the record around every call that may use it.
-  uint32_t accumulator = lzw.accumulator;
-  int32_t current = lzw.currentSlot;
+  // to the record around every call that may use it. Codes gather in bits,
+  // the low bitCount of them not yet written; between calls fewer than 8
+  // are left, the low bits of the last code.
+  uint32_t current = static_cast<uint32_t>(lzw.currentCode);
   int32_t nextCode = lzw.nextCode;
   int32_t limit = lzw.limit;
-  int32_t k = lzw.widthExcess;
-  int32_t q = lzw.pendingCode;
-  int32_t p = lzw.pendingBits;
+  int32_t width = 8 + lzw.widthExcess;
+  int32_t lastCode = lzw.pendingCode;
+  uint64_t bits = static_cast<uint32_t>(lzw.pendingCode);
+  int32_t bitCount = lzw.pendingBits;
   uint32_t count = *sink.count;
-  auto save = [&] {
-    lzw.accumulator = static_cast<uint16_t>(accumulator);
-    lzw.currentSlot = current;
-    lzw.nextCode = nextCode;
-    lzw.limit = limit;
-    lzw.widthExcess = k;
-    lzw.pendingCode = q;
-    lzw.pendingBits = p;
-    *sink.count = count;
-  };
-  auto load = [&] {
-    accumulator = lzw.accumulator;
-    current = lzw.currentSlot;
-    nextCode = lzw.nextCode;
-    limit = lzw.limit;
-    k = lzw.widthExcess;
-    q = lzw.pendingCode;
-    p = lzw.pendingBits;
-    count = *sink.count;
-  };
   auto put = [&](uint8_t byte) {
     block[count++] = byte;
-    if (count >= sink.size) {
+    if (count >= size) {
       *sink.count = count;
       sink.write();
       count = 0;
       *sink.count = 0;
     }
   };
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = data[i];
-    accumulator = (accumulator + c + salts[accumulator & 0xFF]) & 0xFFFF;
-    int32_t slot = static_cast<int32_t>(accumulator % kLzwSlots);
-    for (;;) {
-      const int32_t holder = parent[slot];
-      if (holder == current && last[slot] == c) {
-        current = slot;
-        break;
-      }
-      if (holder == kFreeSlot) {
-        // The string ends: it gets this slot, the pending string's code
-        // goes out, and c starts the next string.
-        parent[slot] = current;
-        code[slot] = nextCode;
-        last[slot] = c;
-        const int32_t v = code[current];
-        put(static_cast<uint8_t>((q << (8 - p)) + (v >> (k + p))));
-        p += k;
-        if (p >= 8) {
-          p -= 8;
-          put(static_cast<uint8_t>(v >> p));
+  auto save = [&] {
+    while (bitCount >= 8) {
+      bitCount -= 8;
+      put(static_cast<uint8_t>(bits >> bitCount));
+    }
+    lzw.currentCode = static_cast<int32_t>(current);
+    lzw.nextCode = nextCode;
+    lzw.limit = limit;
+    lzw.widthExcess = width - 8;
+    lzw.pendingCode = lastCode;
+    lzw.pendingBits = bitCount;
+    *sink.count = count;
+  };
+  auto load = [&] {
+    current = static_cast<uint32_t>(lzw.currentCode);
+    nextCode = lzw.nextCode;
+    limit = lzw.limit;
+    width = 8 + lzw.widthExcess;
+    lastCode = lzw.pendingCode;
+    bits = static_cast<uint32_t>(lzw.pendingCode);
+    bitCount = lzw.pendingBits;
+    count = *sink.count;
+  };
+  for (; i < n; ++i) {
+    const uint32_t c = data[i];
+    const uint32_t key = SlotKey(current, c);
+    uint32_t slot = FirstSlot(current, c);
+    uint32_t held = slots[slot];
+    if ((held & ~kCodeBits) == key) {
+      current = held & kCodeBits;
+      continue;
+    }
+    while (held != 0) {
+      slot = (slot + 1) & kSlotMask;
+      held = slots[slot];
+      if ((held & ~kCodeBits) == key) break;
+    }
+    if (held != 0) {
+      current = held & kCodeBits;
+      continue;
+    }
+    // The string ends: it gets the free slot, the pending string's code
+    // goes out, and c starts the next string.
+    slots[slot] = key | static_cast<uint32_t>(nextCode);
+    slotOf[nextCode] = static_cast<uint16_t>(slot);
+    // Counted at once: a block write that throws leaves the table as it is,
+    // and the next file's start must still free every slot.
+    areas.codesEntered = nextCode + 1;
+    bits = bits << width | current;
+    bitCount += width;
+    lastCode = static_cast<int32_t>(current);
+    if (bitCount >= 32) {
+      bitCount -= 32;
+      const uint32_t word = static_cast<uint32_t>(bits >> bitCount);
+      if (size - count >= 4) {
+        block[count] = static_cast<uint8_t>(word >> 24);
+        block[count + 1] = static_cast<uint8_t>(word >> 16);
+        block[count + 2] = static_cast<uint8_t>(word >> 8);
+        block[count + 3] = static_cast<uint8_t>(word);
+        count += 4;
+        if (count >= size) {
+          *sink.count = count;
+          sink.write();
+          count = 0;
+          *sink.count = 0;
         }
-        q = v;
-        if (++nextCode >= limit) {
-          save();
-          ChangeWidth(lzw);
-          load();
-        }
-        accumulator = static_cast<uint16_t>(c + salts[0]);
-        current = static_cast<int32_t>(accumulator % kLzwSlots);
-        break;
+      } else {
+        put(static_cast<uint8_t>(word >> 24));
+        put(static_cast<uint8_t>(word >> 16));
+        put(static_cast<uint8_t>(word >> 8));
+        put(static_cast<uint8_t>(word));
       }
-      slot += kProbeStep;
-      if (slot >= kLzwSlots) slot -= kLzwSlots;
+    }
+    current = c;
+    if (++nextCode >= limit) {
+      save();
+      ChangeWidth(lzw);
+      load();
+      current = c;
     }
   }
   save();
 }
 
 void LzwFinish(LzwCompressor& lzw) {
-  if (lzw.currentSlot != kNoSlot) {
-    Emit(lzw, lzw.areas->code[lzw.currentSlot]);
+  if (lzw.currentCode != kNoString) {
+    Emit(lzw, lzw.currentCode);
     if (++lzw.nextCode >= lzw.limit) ChangeWidth(lzw);
   }
   Emit(lzw, kLzwEndCode);

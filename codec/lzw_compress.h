@@ -1,5 +1,5 @@
 // The LZW compressor: 9- to 12-bit codes packed most significant bit first,
-// strings found by hashing into the 5000 slots of its work areas.
+// strings found by hashing (prefix code, byte) into its work areas.
 // It writes bytes into a caller's block buffer and knows nothing of volumes.
 #pragma once
 
@@ -30,9 +30,7 @@ struct LzwCompressor {
   std::function<void(const std::string&)> debugLine;  // empty unless DEBUG is on
 
   // Working state, set by LzwStart.
-  uint16_t salts[256] = {};
-  uint16_t accumulator = 0;  // hash of the pending string
-  int32_t currentSlot = 0;   // slot of the pending string, 5000 when none
+  int32_t currentCode = -1;  // code of the pending string, -1 when none
   int32_t nextCode = 0;      // next code to assign (258..4094)
   int32_t widthExcess = 0;   // k: codes are 8 + k bits (1..4)
   int32_t limit = 0;         // nextCode at which the width changes
@@ -40,7 +38,7 @@ struct LzwCompressor {
   int32_t pendingBits = 0;   // p: bits of q not yet output (0..7)
 };
 
-// Salts, table reset and the clear code.
+// Table reset and the clear code.
 void LzwStart(LzwCompressor& lzw);
 // One input byte.
 void LzwPut(LzwCompressor& lzw, uint8_t byte);

@@ -1,5 +1,5 @@
-// The three arrays the LZW compressor, or the expander, works in. PACK makes
-// the compressor's and UNPACK the expander's, zeroed, on first use and keeps
+// The LZW compressor's and the expander's work areas. PACK makes the
+// compressor's and UNPACK the expander's, zeroed, on first use and keeps
 // them for the run.
 #pragma once
 
@@ -8,17 +8,23 @@
 
 namespace qv {
 
-inline constexpr int32_t kLzwSlots = 5000;  // hash slots and table entries
+inline constexpr int32_t kLzwSlots = 5000;  // the expander's table entries
 inline constexpr int32_t kLzwClearCode = 256;
 inline constexpr int32_t kLzwEndCode = 257;
 inline constexpr int32_t kLzwFirstFreeCode = 258;
 inline constexpr int32_t kLzwCodeLimit = 4094;  // the clear code follows code 4093
 
-// One entry per hash slot.
+// The compressor's strings, found by (prefix code, byte). Four times as many
+// slots as strings keep the probe chains short.
+inline constexpr uint32_t kLzwHashSlots = 1u << 14;
+
 struct LzwCompressAreas {
-  std::array<int32_t, kLzwSlots> parentSlot;  // slot of the string's prefix (-1 free, 5000 single byte)
-  std::array<int32_t, kLzwSlots> code;        // code of the slot's string
-  std::array<int32_t, kLzwSlots> lastByte;    // last byte of the slot's string
+  // A used slot holds (prefix code << 8 | byte) + 1 in its top 20 bits and
+  // the string's code in its low 12; a free slot is 0.
+  std::array<uint32_t, kLzwHashSlots> slots{};
+  // The slot of each code in the table, so that a reset frees only those.
+  std::array<uint16_t, 4096> slotOf{};
+  int32_t codesEntered = kLzwFirstFreeCode;  // codes 258 up to this one hold a slot
 };
 
 struct LzwExpandAreas {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "codec/lzw_compress.h"
 #include "tests/codec/lzw_reference.h"
@@ -151,6 +152,26 @@ TEST_F(LzwCompressTest, StreamsStayByteIdentical) {
     qv::LzwFinish(lzw);
     EXPECT_EQ(buffer.out.size(), c.size) << c.name;
     EXPECT_EQ(fnv(buffer.out), c.hash) << c.name;
+  }
+}
+
+// A block write that throws (a full disk) leaves the compressor midway; the
+// next file compressed in the same work areas must not see its strings.
+TEST_F(LzwCompressTest, AFileAbandonedByAThrowingWriteLeavesNoStrings) {
+  const Bytes data = lzwtest::TextLike(20000, 9);
+  const Bytes expected = lzwtest::RefEncode(data, 2);
+  for (int failingWrite : {1, 7, 40}) {
+    std::vector<uint8_t> block(64);
+    uint32_t count = 0;
+    int writes = 0;
+    qv::LzwCompressor lzw;
+    lzw.areas = areas.get();
+    lzw.sink = {block.data(), &count, static_cast<uint32_t>(block.size()), [&] {
+                  if (++writes == failingWrite) throw std::runtime_error("disk full");
+                }};
+    qv::LzwStart(lzw);
+    EXPECT_THROW(qv::LzwPutBytes(lzw, data.data(), data.size()), std::runtime_error);
+    EXPECT_EQ(lzwtest::Compress(*areas, data), expected) << "after write " << failingWrite;
   }
 }
 
