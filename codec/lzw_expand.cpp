@@ -82,105 +82,84 @@ bool FetchPiece(LzwExpander& lzw) {
 }
 
 // Expands codes until the end code, the end of the data or a failure
-// (false). The hot state is kept in locals, which nothing else can see, and
-// handed back to the record around every call that may use it.
+// (false). The state that changes with every code is kept in locals, which
+// nothing else can see, and handed back to the record around every call
+// that may use it.
 bool ExpandCodes(LzwExpander& lzw) {
-  const int32_t* const prefixOf = lzw.areas->prefix.data();
-  const int32_t* const byteOf = lzw.areas->lastByte.data();
-  int32_t* const prefixTable = lzw.areas->prefix.data();
-  int32_t* const byteTable = lzw.areas->lastByte.data();
-  uint32_t* const stringAt = lzw.stringAt;
-  uint16_t* const stringLength = lzw.stringLength;
-  // A string is gathered on the stack, last byte first, ending at stackEnd.
-  uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(lzw.areas->stack.data()) + kStackDepth;
+  LzwExpandAreas& areas = *lzw.areas;
   const uint8_t* const input = lzw.input;
   uint8_t* const output = lzw.output;
 
-  uint32_t bits = lzw.bitBuffer;  // unused input bits, the low bitsLeft of them
+  uint64_t bits = lzw.bitBuffer;  // unused input bits, the high bitsLeft of them
   int32_t bitsLeft = lzw.bitsLeft;
   uint32_t index = lzw.inputIndex;  // next unused byte of input
-  uint32_t fill = lzw.inputFill;    // bytes in input
   uint32_t outCount = lzw.outputCount;
-  uint32_t outSent = lzw.outputSent;
-  uint32_t outBase = lzw.outputBase;
   int32_t width = lzw.width;
-  int32_t mask = lzw.mask;
-  int32_t next = lzw.nextCode;               // last code assigned
-  int32_t prev = lzw.previousCode;           // 4095 before the first code
-  int32_t widenAt = mask - lzw.widthOffset;  // the width grows when next passes it
-  bool more = lzw.more;
-  // The previous code's string: where it was written and its length.
-  uint32_t lastAt = 0;
-  uint32_t lastLength = 0;
+  int32_t next = lzw.nextCode;                   // last code assigned
+  int32_t prev = lzw.previousCode;               // 4095 before the first code
+  int32_t widenAt = lzw.mask - lzw.widthOffset;  // the width grows when next passes it
 
   auto save = [&] {
     lzw.bitBuffer = bits;
     lzw.bitsLeft = bitsLeft;
     lzw.inputIndex = index;
-    lzw.inputFill = fill;
     lzw.outputCount = outCount;
-    lzw.outputSent = outSent;
-    lzw.outputBase = outBase;
     lzw.width = width;
-    lzw.mask = mask;
     lzw.nextCode = next;
     lzw.previousCode = prev;
-    lzw.more = more;
   };
   auto load = [&] {
     bits = lzw.bitBuffer;
     bitsLeft = lzw.bitsLeft;
     index = lzw.inputIndex;
-    fill = lzw.inputFill;
     outCount = lzw.outputCount;
-    outSent = lzw.outputSent;
-    outBase = lzw.outputBase;
     width = lzw.width;
-    mask = lzw.mask;
-    widenAt = mask - lzw.widthOffset;
+    widenAt = lzw.mask - lzw.widthOffset;
     next = lzw.nextCode;
     prev = lzw.previousCode;
-    more = lzw.more;
-  };
-  auto fail = [&](const char* message) {
-    save();
-    return Fail(lzw, message);
   };
 
-  // Takes width bits, fetching no byte beyond those the code needs; false
-  // when the data ran out before the code was complete.
+  // Byte by byte near the end of a piece, fetching the next piece only when
+  // the code needs a byte beyond it; false when the data ran out first.
+  auto readSlowly = [&]() -> bool {
+    while (bitsLeft < width) {
+      if (index >= lzw.inputFill) {
+        save();
+        const bool got = FetchPiece(lzw);
+        load();
+        if (!got) return false;
+      }
+      bits |= static_cast<uint64_t>(input[index++]) << (56 - bitsLeft);
+      bitsLeft += 8;
+    }
+    return true;
+  };
+
+  // Takes width bits. Away from the end of a piece eight bytes are loaded
+  // at once and as many whole ones kept as fit; the bits of the next byte
+  // that come along are its own, so taking it again later changes nothing.
   auto readCode = [&](int32_t& code) QV_INLINE {
     if (bitsLeft < width) {
-      if (fill - index >= 2) {
-        // Two bytes always complete a code of at most 12 bits.
-        bits = (bits << 8) | input[index++];
-        bitsLeft += 8;
-        if (bitsLeft < width) {
-          bits = (bits << 8) | input[index++];
-          bitsLeft += 8;
-        }
-      } else {
-        while (bitsLeft < width) {
-          if (index >= fill) {
-            save();
-            const bool got = FetchPiece(lzw);
-            load();
-            if (!got) return false;
-          }
-          bits = (bits << 8) | input[index++];
-          bitsLeft += 8;
-        }
+      if (lzw.inputFill - index >= 8) {
+        uint64_t word;
+        std::memcpy(&word, input + index, 8);
+        bits |= __builtin_bswap64(word) >> bitsLeft;
+        const uint32_t taken = static_cast<uint32_t>(63 - bitsLeft) >> 3;
+        index += taken;
+        bitsLeft += static_cast<int32_t>(taken * 8);
+      } else if (!readSlowly()) {
+        return false;
       }
     }
+    code = static_cast<int32_t>(bits >> (64 - width));
+    bits <<= width;
     bitsLeft -= width;
-    code = static_cast<int32_t>((bits >> bitsLeft) & static_cast<uint32_t>(mask));
-    bits &= (1u << bitsLeft) - 1;
     return true;
   };
 
   // A full piece goes out as soon as a byte follows it, as it always has.
   auto send = [&]() QV_INLINE {
-    if (outCount - outSent > kLzwBlockSize) {
+    if (outCount - lzw.outputSent > kLzwBlockSize) {
       save();
       SendOutput(lzw, false);
       load();
@@ -212,11 +191,12 @@ bool ExpandCodes(LzwExpander& lzw) {
   // and the stack cannot overflow; a chain that meets a code without a
   // string leaves the loop as a huge unsigned value and is refused.
   auto gatherString = [&](int32_t code) -> int32_t {
+    uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(areas.stack.data()) + kStackDepth;
     uint8_t* top = stackEnd;
     uint32_t c = static_cast<uint32_t>(code);
     while (c <= static_cast<uint32_t>(kHighestCode)) {
-      *--top = static_cast<uint8_t>(byteOf[c]);
-      c = static_cast<uint32_t>(prefixOf[c]);
+      *--top = static_cast<uint8_t>(areas.lastByte[c]);
+      c = static_cast<uint32_t>(areas.prefix[c]);
     }
     if (c != static_cast<uint32_t>(kSingleByte)) return -1;
     const uint32_t n = static_cast<uint32_t>(stackEnd - top);
@@ -225,17 +205,14 @@ bool ExpandCodes(LzwExpander& lzw) {
     return *top;
   };
 
-  // Writes the string of an assigned code and returns its first byte, or -1.
+  // Writes the string of an assigned code above 255 and returns its first
+  // byte, or -1.
   auto putString = [&](int32_t code) QV_INLINE -> int32_t {
-    if (code < 256) {
-      output[outCount++] = static_cast<uint8_t>(code);
-      return code;
-    }
     // Within the history: copied from where it was written.
-    const uint32_t from = stringAt[code] - outBase;
+    const uint32_t from = lzw.stringAt[code] - lzw.outputBase;
     if (from < outCount) {
       const int32_t first = output[from];
-      copyString(from, stringLength[code]);
+      copyString(from, lzw.stringLength[code]);
       return first;
     }
     return gatherString(code);
@@ -246,73 +223,134 @@ bool ExpandCodes(LzwExpander& lzw) {
   auto countCode = [&]() QV_INLINE {
     if (++next > widenAt) {
       ++width;
-      mask = 2 * mask + 1;
-      widenAt = mask - lzw.widthOffset;
-      if (mask > kStackDepth) return false;
+      lzw.mask = 2 * lzw.mask + 1;
+      widenAt = lzw.mask - lzw.widthOffset;
+      if (lzw.mask > kStackDepth) return false;
     }
     return true;
   };
 
   // The new code: the previous string and the first byte of the current.
+  // Its place and length were noted when the previous string was written.
   auto assign = [&](int32_t first) QV_INLINE {
-    prefixTable[next] = prev;
-    byteTable[next] = first;
-    stringAt[next] = lastAt;
-    stringLength[next] = static_cast<uint16_t>(lastLength + 1);
+    areas.prefix[next] = prev;
+    areas.lastByte[next] = first;
   };
 
-  while (more) {
+  // The string just written at at, n bytes: the next code to be assigned
+  // will be it and one more byte.
+  auto noteString = [&](uint32_t at, uint32_t n) QV_INLINE {
+    lzw.stringAt[next + 1] = at;
+    lzw.stringLength[next + 1] = static_cast<uint16_t>(n + 1);
+  };
+
+  // A failure leaves the loop with its message; the state goes back to the
+  // record in one place.
+  const char* failure = nullptr;
+  for (;;) {
     int32_t code;
     if (!readCode(code)) break;
-    const int32_t prefix = prefixOf[code];  // code <= mask <= 4095
-    if (prefix >= 0) {
-      const uint32_t at = outBase + outCount;
-      const int32_t first = putString(code);
-      if (first < 0 || prev > kHighestCode) return fail(kIllegalCode);
-      if (!countCode()) return fail(kTooLargeCode);
+    const uint32_t at = lzw.outputBase + outCount;
+    if (code < 256) {
+      // A single byte, the most of the codes in data that does not repeat.
+      output[outCount++] = static_cast<uint8_t>(code);
+      if (prev > kHighestCode) {
+        failure = kIllegalCode;
+        break;
+      }
+      if (!countCode()) {
+        failure = kTooLargeCode;
+        break;
+      }
       // Keeps every chain strictly falling (see gatherString).
-      if (prev >= next) return fail(kIllegalCode);
-      assign(first);
-      lastLength = outBase + outCount - at;
-      lastAt = at;
+      if (prev >= next) {
+        failure = kIllegalCode;
+        break;
+      }
+      assign(code);
+      noteString(at, 1);
       send();
+      prev = code;
+      continue;
+    }
+    const int32_t prefix = areas.prefix[code];  // code <= mask <= 4095
+    if (prefix >= 0) {
+      const int32_t first = putString(code);
+      if (first < 0 || prev > kHighestCode) {
+        failure = kIllegalCode;
+        break;
+      }
+      if (!countCode()) {
+        failure = kTooLargeCode;
+        break;
+      }
+      if (prev >= next) {
+        failure = kIllegalCode;
+        break;
+      }
+      assign(first);
+      noteString(at, lzw.outputBase + outCount - at);
     } else if (prefix == kUnassigned) {
       // The string that repeats itself: the previous string, just written,
       // and its own first byte.
-      if (prev > kHighestCode) return fail(kIllegalCode);
-      const uint32_t at = outBase + outCount;
-      const uint32_t from = lastAt - outBase;
+      if (prev > kHighestCode) {
+        failure = kIllegalCode;
+        break;
+      }
+      const uint32_t from = lzw.stringAt[next + 1] - lzw.outputBase;
+      const uint32_t n = lzw.stringLength[next + 1];
       const int32_t first = output[from];
-      copyString(from, lastLength);
+      copyString(from, n - 1);
       output[outCount++] = static_cast<uint8_t>(first);
       if (code > next + 1) {
         ++next;
-        return fail(kIllegalCode);
+        failure = kIllegalCode;
+        break;
       }
-      if (!countCode()) return fail(kTooLargeCode);
-      if (prev >= next) return fail(kIllegalCode);
+      if (!countCode()) {
+        failure = kTooLargeCode;
+        break;
+      }
+      if (prev >= next) {
+        failure = kIllegalCode;
+        break;
+      }
       assign(first);
-      lastLength = lastLength + 1;
-      lastAt = at;
-      send();
+      noteString(at, n);
     } else if (code == kLzwClearCode) {
       save();
       ResetTable(lzw);
       load();
       if (!readCode(code)) break;
       if (code == kLzwEndCode) {
-        more = false;
-      } else {
-        if (code > 255) return fail(kIllegalCode);
-        lastAt = outBase + outCount;
-        lastLength = 1;
-        output[outCount++] = static_cast<uint8_t>(code);
-        send();
+        prev = code;
+        lzw.more = false;
+        break;
       }
+      if (code > 255) {
+        failure = kIllegalCode;
+        break;
+      }
+      noteString(lzw.outputBase + outCount, 1);
+      output[outCount++] = static_cast<uint8_t>(code);
     } else {
-      more = false;
+      prev = code;
+      lzw.more = false;
+      break;
     }
+    send();
     prev = code;
+  }
+  if (failure) {
+    save();
+    return Fail(lzw, failure);
+  }
+  if (!lzw.unexpectedEnd) {
+    // Whole bytes taken beyond the last code go back, so that the residual
+    // counts them.
+    index -= static_cast<uint32_t>(bitsLeft) >> 3;
+    bitsLeft &= 7;
+    bits &= ~(~uint64_t{0} >> bitsLeft);
   }
   save();
   return true;

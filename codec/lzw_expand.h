@@ -52,7 +52,7 @@ struct LzwExpander {
   int32_t mask = 511;      // 2^width - 1
   int32_t nextCode = 257;  // last code assigned
   int32_t previousCode = 4095;
-  uint32_t bitBuffer = 0;  // unused bits of the input, low bitsLeft bits
+  uint64_t bitBuffer = 0;  // unused bits of the input, the high bitsLeft bits
   int32_t bitsLeft = 0;
   uint32_t inputIndex = 0;    // next unused byte of input
   uint32_t inputFill = 0;     // bytes in input
