@@ -184,6 +184,24 @@ TEST_F(LzwExpandTest, ExtraBytesAskWhetherToContinue) {
   EXPECT_EQ(run.events[1], "line residual byte count=3");
 }
 
+// Bytes after the end code are counted exactly, however far the reading of
+// codes ran ahead of them.
+TEST_F(LzwExpandTest, ResidueAfterALongStreamIsCountedExactly) {
+  const Bytes data = lzwtest::TextLike(5000, 2);
+  const Bytes valid = lzwtest::Compress(*compressAreas, data);
+  for (size_t extra : {1u, 7u, 8u, 9u, 100u}) {
+    Bytes stream = valid;
+    stream.insert(stream.end(), extra, 0xA5);
+    for (uint32_t piece : {8192u, 1000u, 3u}) {
+      const auto run = lzwtest::Expand(*areas, BlockSource::Of(stream, 8192, piece));
+      EXPECT_EQ(run.output, data);
+      ASSERT_GE(run.events.size(), 2u);
+      EXPECT_EQ(run.events[run.events.size() - 2], "line residual byte count=" + std::to_string(extra))
+          << "extra " << extra << " piece " << piece;
+    }
+  }
+}
+
 // The end code's padding is not residue; bytes of a following block are.
 TEST_F(LzwExpandTest, ResidueCountsOnlyTheCurrentBlock) {
   const Bytes stream = lzwtest::Compress(*compressAreas, lzwtest::TextLike(100, 1));
