@@ -18,9 +18,10 @@ inline uint32_t SlotKey(uint32_t prefix, uint32_t byte) { return ((prefix << 8 |
 // bits, and the prefix, mostly recent codes, in the low ones. The byte's
 // part is known before the prefix is, so finding a long string costs one
 // exclusive or and one load per byte.
-inline uint32_t ByteSpread(uint32_t byte) { return (byte * 0x9E3779B1u) >> (32 - 14); }
+inline uint32_t ByteSpread(uint32_t byte) { return (byte * 0x9E3779B1u) >> (32 - 16); }
 inline uint32_t FirstSlot(uint32_t prefix, uint32_t byte) { return ByteSpread(byte) ^ prefix; }
-static_assert(kLzwHashSlots == 1u << 14 && kLzwCodeLimit <= 1 << 12, "a first slot is within the table");
+static_assert(kLzwHashSlots == 1u << 16 && kLzwCodeLimit <= 1 << 12, "a first slot is within the table");
+static_assert(kLzwHashSlots - 1 <= UINT16_MAX, "slotOf holds any slot");
 
 inline void PutByte(CodecBlockSink& sink, uint8_t byte) {
   sink.data[(*sink.count)++] = byte;

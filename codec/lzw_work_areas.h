@@ -14,9 +14,10 @@ inline constexpr int32_t kLzwEndCode = 257;
 inline constexpr int32_t kLzwFirstFreeCode = 258;
 inline constexpr int32_t kLzwCodeLimit = 4094;  // the clear code follows code 4093
 
-// The compressor's strings, found by (prefix code, byte). Four times as many
-// slots as strings keep the probe chains short.
-inline constexpr uint32_t kLzwHashSlots = 1u << 14;
+// The compressor's strings, found by (prefix code, byte). Sixteen times as
+// many slots as strings make a second probe rare, and a wrong guess about
+// where a string ends costs the processor more than the larger table.
+inline constexpr uint32_t kLzwHashSlots = 1u << 16;
 
 struct LzwCompressAreas {
   // A used slot holds (prefix code << 8 | byte) + 1 in its top 20 bits and
