@@ -1,6 +1,7 @@
 #include "codec/lzw_compress.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv {
 
@@ -94,7 +95,7 @@ void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
   const uint32_t size = sink.size;
   // The state lives in locals, which nothing else can see, and goes back
   // to the record around every call that may use it. Codes gather in bits,
-  // the low bitCount of them not yet written; between calls fewer than 8
+  // the low bitCount of them not yet written; after each code fewer than 8
   // are left, the low bits of the last code.
   uint32_t current = static_cast<uint32_t>(lzw.currentCode);
   int32_t nextCode = lzw.nextCode;
@@ -164,26 +165,17 @@ void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
     bits = bits << width | current;
     bitCount += width;
     lastCode = static_cast<int32_t>(current);
-    if (bitCount >= 32) {
-      bitCount -= 32;
-      const uint32_t word = static_cast<uint32_t>(bits >> bitCount);
-      if (size - count >= 4) {
-        block[count] = static_cast<uint8_t>(word >> 24);
-        block[count + 1] = static_cast<uint8_t>(word >> 16);
-        block[count + 2] = static_cast<uint8_t>(word >> 8);
-        block[count + 3] = static_cast<uint8_t>(word);
-        count += 4;
-        if (count >= size) {
-          *sink.count = count;
-          sink.write();
-          count = 0;
-          *sink.count = 0;
-        }
-      } else {
-        put(static_cast<uint8_t>(word >> 24));
-        put(static_cast<uint8_t>(word >> 16));
-        put(static_cast<uint8_t>(word >> 8));
-        put(static_cast<uint8_t>(word));
+    if (size - count >= 8) {
+      // Room for eight bytes: the whole ones go out in one store, and the
+      // rest of it lies beyond the count, where the next bytes go.
+      const uint64_t word = __builtin_bswap64(bits << (64 - bitCount));
+      std::memcpy(block + count, &word, 8);
+      count += static_cast<uint32_t>(bitCount) >> 3;
+      bitCount &= 7;
+    } else {
+      while (bitCount >= 8) {
+        bitCount -= 8;
+        put(static_cast<uint8_t>(bits >> bitCount));
       }
     }
     current = c;
