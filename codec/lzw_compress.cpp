@@ -1,6 +1,5 @@
 #include "codec/lzw_compress.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace qv {
