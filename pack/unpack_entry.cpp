@@ -20,11 +20,10 @@ namespace {
 // A name's last component, give or take the blanks, dots and quotes a full
 // name may drop at its ends; "" for a name that ends in a folder.
 std::string_view LastComponent(std::string_view name) {
-  const size_t slash = name.find_last_of("\\/:");
-  const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-  const size_t end = name.find_last_not_of(". \"");
-  if (end == std::string_view::npos || end < start) return {};
-  std::string_view last = name.substr(start, end + 1 - start);
+  size_t start = name.size();
+  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != '/' && name[start - 1] != ':') --start;
+  std::string_view last = name.substr(start);
+  while (!last.empty() && (last.back() == '.' || last.back() == ' ' || last.back() == '"')) last.remove_suffix(1);
   while (!last.empty() && (last.front() == ' ' || last.front() == '"')) last.remove_prefix(1);
   return last;
 }
@@ -134,10 +133,21 @@ bool IsPlainKey(const std::string& key) {
 std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
   const size_t marker = outputSpec.find("\\\\");
   if (marker == std::string::npos) return TargetName(key, outputSpec);
-  const std::string head = outputSpec.substr(0, marker);
-  const std::string tail = outputSpec.substr(marker + 2);
-  const std::string destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kShortStringMax);
-  return TargetName(key, destination);
+  // A stored path whose folder ends in "\" or ":" has the folder of that
+  // prefix, whatever name follows: the entries after it in the same folder
+  // reuse its destination.
+  UnpackRun& u = unpackRun;
+  const size_t end = storedPath.find_last_of("\\/:");
+  const bool byPrefix = end != std::string::npos && storedPath[end] != '/';
+  const std::string_view folder = byPrefix ? std::string_view(storedPath).substr(0, end + 1) : std::string_view();
+  if (!byPrefix || folder != u.destinationFolder || outputSpec != u.destinationSpec) {
+    const std::string head = outputSpec.substr(0, marker);
+    const std::string tail = outputSpec.substr(marker + 2);
+    u.destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kShortStringMax);
+    u.destinationFolder = folder;
+    u.destinationSpec = outputSpec;
+  }
+  return TargetName(key, u.destination);
 }
 
 void UnpackFileEntry() {

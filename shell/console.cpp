@@ -28,10 +28,10 @@ void OpenOutput() {
 void WriteOut(size_t count) {
   if (count == 0) return;
   std::FILE* out = OutputStream();
-  std::string pending = Console.outputBuffer.substr(0, count);
-  Console.outputBuffer.erase(0, count);
   errno = 0;
-  if (std::fwrite(pending.data(), 1, pending.size(), out) != pending.size() || std::fflush(out) != 0) {
+  const bool written = std::fwrite(Console.outputBuffer.data(), 1, count, out) == count && std::fflush(out) == 0;
+  Console.outputBuffer.erase(0, count);  // gone, written or not
+  if (!written) {
     int32_t code = errno != 0 ? PlatformErrorCode(errno) : 101;  // 101: a short write without a cause
     std::clearerr(out);
     throw EInOutError(code, QV_HERE);

@@ -29,6 +29,18 @@ TEST(OutputNameForTest, TheKeyUnderTheOutputSpecOrTheStoredFolderInPlaceOfTheMar
       {"README", "\\DOCS\\README", "*.*", "README."},
       {"QUARTERLY-FIGURES-FOR-THE-BOARD", "\\Quarterly-Figures-For-The-Board-2017.XLS", "*.*",
        "QUARTERLY-FIGURES-FOR-THE-BOARD."},
+      // Entries in turn: the same folder under another spec, another folder
+      // under the same spec, and names with "/" whose folder depends on them.
+      {"A.TXT", "DOCS\\A.TXT", "OUT\\\\*.*", "OUT\\DOCS\\A.TXT"},
+      {"B.TXT", "DOCS\\B", "OUT\\\\*.*", "OUT\\DOCS\\B.TXT"},
+      {"B.TXT", "DOCS\\B", "NEW\\\\*.*", "NEW\\DOCS\\B.TXT"},
+      {"B.TXT", "DOCSX\\B", "NEW\\\\*.*", "NEW\\DOCSX\\B.TXT"},
+      {"C.TXT", "D:X\\C", "NEW\\\\*.*", "D:X\\C.TXT"},
+      {"C.TXT", "D:C", "NEW\\\\*.*", "D:C.TXT"},
+      {"C.TXT", "a.b/c.d", "NEW\\\\*.*", "NEW\\a.b/\\C.TXT"},
+      {"C.TXT", "a.b/c", "NEW\\\\*.*", "NEW\\C.TXT"},
+      {"C.TXT", "x\\a.b/c", "NEW\\\\*.*", "NEW\\x\\C.TXT"},
+      {"C.TXT", "x\\a.b/c.d", "NEW\\\\*.*", "NEW\\x\\a.b/\\C.TXT"},
   };
   for (const OutputNameCase& c : cases) {
     EXPECT_EQ(OutputNameFor(c.key, c.storedPath, c.outputSpec), c.expected) << c.key << " " << c.outputSpec;
