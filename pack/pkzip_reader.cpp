@@ -114,10 +114,17 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
 }
 
 // An inflate handle that reads the member's compressed data from the stream.
+// It asks for no more than the data the header gives (then for whatever
+// follows, should the deflate stream go on), so that the next header stays
+// in the stream's buffer and small members are not copied by the buffer-full.
 int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
-  auto fill = [source](ZHandle& handle) -> int32_t {
+  const int64_t dataEnd =
+      info.compressedSize > INT64_MAX - info.dataOffset ? INT64_MAX : info.dataOffset + info.compressedSize;
+  auto fill = [source, dataEnd](ZHandle& handle) -> int32_t {
     uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+    const int64_t left = dataEnd - source->position;
+    if (left > 0 && left < room) room = static_cast<uint32_t>(left);
     handle.count = source->Read(handle.buffer, static_cast<uint16_t>(room));
     return source->status;
   };
