@@ -347,9 +347,15 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
 bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
                    bool makeFolders, uint8_t* transfer) {
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
-  if (makeFolders) FsMakePath(PathDirOf(outputName));
+  // The folder is made when the open finds it missing: one that is there
+  // costs nothing.
   FsHandle out = kFsInvalidHandle;
-  if (!FsOpen(out, "", outputName, FsMode::Write)) {
+  bool opened = FsOpen(out, "", outputName, FsMode::Write);
+  if (!opened && makeFolders && FsLastError == kErrorPathNotFound) {
+    FsMakePath(PathDirOf(outputName));
+    opened = FsOpen(out, "", outputName, FsMode::Write);
+  }
+  if (!opened) {
     stream.ShowMessage(ErrorText(FsLastError, outputName));
     return false;
   }
