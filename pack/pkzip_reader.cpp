@@ -116,7 +116,7 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
 // An inflate handle that reads the member's compressed data from the stream.
 // It asks for no more than the data the header gives (then for whatever
 // follows, should the deflate stream go on), so that the next header stays
-// in the stream's buffer and small members are not copied by the buffer-full.
+// in the stream's buffer and a small member costs no copy of a whole buffer.
 int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
   const int64_t dataEnd =
