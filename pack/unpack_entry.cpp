@@ -17,6 +17,18 @@ namespace qv {
 
 namespace {
 
+// A name's last component, give or take the blanks, dots and quotes a full
+// name may drop at its ends; "" for a name that ends in a folder.
+std::string_view LastComponent(std::string_view name) {
+  const size_t slash = name.find_last_of("\\/:");
+  const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t end = name.find_last_not_of(". \"");
+  if (end == std::string_view::npos || end < start) return {};
+  std::string_view last = name.substr(start, end + 1 - start);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '"')) last.remove_prefix(1);
+  return last;
+}
+
 // Writing there would truncate the pack file being read.
 bool NamesPackFile(const std::string& name) {
   UnpackRun& u = unpackRun;
@@ -25,6 +37,13 @@ bool NamesPackFile(const std::string& name) {
   if (u.packFull.empty() || u.packFullFor != pack) {
     u.packFull = PathFull(pack);
     u.packFullFor = pack;
+  }
+  // Full names end in the last components of the names they come from,
+  // unless they were cut at the length limit: names that end differently
+  // cannot be the pack file, and need no full name.
+  if (u.packFull.size() + 1 < kShortStringMax) {
+    const std::string_view mine = LastComponent(name), its = LastComponent(u.packFull);
+    if (!mine.empty() && !its.empty() && !SameIgnoringCase(mine, its)) return false;
   }
   return SameIgnoringCase(PathFull(name), u.packFull);
 }

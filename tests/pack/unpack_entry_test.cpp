@@ -94,6 +94,14 @@ TEST_F(UnpackEntryTest, AnOlderCopyOfThePackFileIsWrittenUnderAnotherNameNeverOv
   out = Unpack("DATA.QVZ DATA.QVZ");
   EXPECT_TRUE(Contains(out, "give another name: " + ErrorText(1, "") + "\n")) << out;
   EXPECT_EQ(Read("DATA.QVZ"), pack);
+  // Through a folder and back, quoted, or with dots and blanks a full name
+  // drops: still the pack file.
+  for (const std::string spec : {"sub\\..\\*.*", "\"*.*\"", "DATA.QVZ.", "\"DATA.QVZ. \""}) {
+    Input("");
+    out = Unpack("DATA.QVZ DATA.QVZ " + spec);
+    EXPECT_TRUE(Contains(out, "file has same name as ZIP file")) << spec << "\n" << out;
+    EXPECT_EQ(Read("DATA.QVZ"), pack) << spec;
+  }
 }
 
 TEST_F(UnpackEntryTest, AMissingOutputFolderOrAFolderInTheWayPassesTheEntryOver) {
