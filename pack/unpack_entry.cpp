@@ -163,9 +163,12 @@ void UnpackFileEntry() {
   if (u.skipEntry != 0) {
     SendListingLine();
   } else {
-    const std::string creating = "Creating file " + u.outputName;
-    LogWriteLine(u.listingLine.empty() ? creating : u.listingLine + "\n" + creating);
-    u.listingLine.clear();
+    // The listing line takes the "Creating file" line after it: one write.
+    std::string& lines = u.listingLine;
+    if (!lines.empty()) lines += '\n';
+    lines.append("Creating file ").append(u.outputName);
+    LogWriteLine(lines);
+    lines.clear();
     ExpandEntryData();
     FinishOutput();
   }

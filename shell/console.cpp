@@ -38,20 +38,23 @@ void WriteOut(size_t count) {
   }
 }
 
-}  // namespace
-
-void ResetConsole() { Console = ConsoleState{}; }
-
-void ConsoleWrite(const std::string& text) {
+void Put(const std::string& text, bool endLine) {
   OpenOutput();
   Console.outputBuffer += text;
+  if (endLine) Console.outputBuffer += '\n';
   // Everything up to the last control character goes out now.
   size_t last = Console.outputBuffer.size();
   while (last > 0 && static_cast<unsigned char>(Console.outputBuffer[last - 1]) >= 32) --last;
   WriteOut(last);
 }
 
-void ConsoleWriteLine(const std::string& text) { ConsoleWrite(text + "\n"); }
+}  // namespace
+
+void ResetConsole() { Console = ConsoleState{}; }
+
+void ConsoleWrite(const std::string& text) { Put(text, false); }
+
+void ConsoleWriteLine(const std::string& text) { Put(text, true); }
 
 void ConsoleFlush() {
   // Nothing written yet: the output stays unopened (the hook not called).
@@ -95,7 +98,13 @@ void LogWrite(const std::string& text) {
   }
 }
 
-void LogWriteLine(const std::string& text) { LogWrite(text + "\n"); }
+void LogWriteLine(const std::string& text) {
+  if (Console.logFile) {
+    TextWrite(*Console.logFile, text + "\n");
+  } else {
+    ConsoleWriteLine(text);
+  }
+}
 
 void LogFlush() {
   if (Console.logFile) {
