@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_info.h"
+
 namespace qv {
 
 // Open modes, one numbering for FsOpen, FsOpenBinary and FsOpenText:
@@ -29,14 +31,6 @@ extern int32_t FsLastError;
 // The host's handle; kFsInvalidHandle means "not open".
 using FsHandle = int64_t;
 inline constexpr FsHandle kFsInvalidHandle = -1;
-
-// Windows attribute bits.
-inline constexpr int32_t kAttrReadOnly = 0x01;
-inline constexpr int32_t kAttrHidden = 0x02;
-inline constexpr int32_t kAttrSystem = 0x04;
-inline constexpr int32_t kAttrVolumeLabel = 0x08;
-inline constexpr int32_t kAttrDirectory = 0x10;
-inline constexpr int32_t kAttrArchive = 0x20;
 
 // C:\DATA + A.TXT => C:\DATA\A.TXT;  C:\DATA\ + D:\B.TXT => D:\B.TXT;  "" + A.TXT => A.TXT
 // A directory ending in "/" counts as ended, and the result is not cut:

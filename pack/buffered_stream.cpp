@@ -35,6 +35,7 @@ bool BufferedStream::Close() {
     if (!FsClose(file) && code == 0) code = FsLastError;
     file = kFsInvalidHandle;
   }
+  filePosition = -1;
   ForgetBuffer();
   status = code;
   return code == 0;
@@ -85,6 +86,7 @@ bool BufferedStream::ReadRaw(void* target, uint16_t count, uint16_t& got) {
     status = inner->status;
   } else if (file != kFsInvalidHandle) {
     status = FsRead(file, target, count, got) ? 0 : FsLastError;
+    filePosition = status == 0 && filePosition >= 0 ? filePosition + got : -1;
   } else {
     status = 6;  // invalid handle
   }
@@ -95,6 +97,7 @@ bool BufferedStream::WriteRaw(const void* source, uint32_t count) {
   const int32_t before = status;
   const uint8_t* bytes = static_cast<const uint8_t*>(source);
   int32_t code = 0;
+  filePosition = -1;
   while (count > 0 && code == 0) {
     uint32_t piece = std::min(count, kMaxWritePiece);
     if (inner != nullptr) {
@@ -213,6 +216,7 @@ bool BufferedStream::Open(const std::string& directory, const std::string& fileN
   endPosition = 0;
   inner = nullptr;
   file = kFsInvalidHandle;
+  filePosition = -1;
   mode.reset();
   name = PathJoin(directory, fileName);
   if (!FsOpen(file, directory, fileName, openMode)) {
@@ -222,6 +226,7 @@ bool BufferedStream::Open(const std::string& directory, const std::string& fileN
   }
   status = 0;
   mode = openMode;
+  if (openMode == FsMode::Read) filePosition = 0;
   if (openMode == FsMode::Append) {
     int64_t size = FsSize(file);
     endPosition = std::max<int64_t>(size, 0);
@@ -252,7 +257,9 @@ bool BufferedStream::Seek(int64_t offset) {
     return false;
   }
   if (!WritePending()) return false;
-  if (!PositionFile(offset)) {
+  // Reads leave the file just past the buffered bytes, often where the next header is.
+  const bool fileThere = inner == nullptr && offset == filePosition;
+  if (!fileThere && !PositionFile(offset)) {
     if (readIndex != kReadFailed) ReportError();
     ForgetBuffer();
     readIndex = kReadFailed;
@@ -311,6 +318,7 @@ bool BufferedStream::PositionFile(int64_t offset) {
     return false;
   }
   status = FsSeek(file, offset) ? 0 : FsLastError;
+  filePosition = status == 0 ? offset : -1;
   return status == 0;
 }
 

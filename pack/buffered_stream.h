@@ -1,6 +1,8 @@
 // A byte stream over an open file (or over another stream) with one
-// 2048-byte buffer for reading and writing. The PKZIP reader reads archives
-// through it; reads larger than the buffer go straight to the file.
+// 16 KiB buffer for reading and writing. The PKZIP reader reads archives
+// through it: the headers and data of many small members come from one
+// fill, and a seek to the next header finds it in the buffer; reads larger
+// than the buffer go straight to the file.
 //
 // Offsets are 64-bit: archives and their members may pass 4 GiB.
 //
@@ -22,11 +24,13 @@ namespace qv {
 
 class BufferedStream {
  public:
-  static constexpr uint16_t kBufferSize = 2048;
+  static constexpr uint16_t kBufferSize = 16384;
   static constexpr int32_t kReadFailed = 32767;  // readIndex of a stream whose reading failed
   static constexpr int32_t kStale = -1;          // readIndex of a buffer that no longer matches
   static constexpr int32_t kSeekBeforeStart = 100;
   static constexpr uint32_t kMaxWritePiece = 65280;
+  // readIndex runs to one past the buffer's end.
+  static_assert(kBufferSize + 1 < kReadFailed, "the failure mark must be no index into the buffer");
 
   BufferedStream();
   virtual ~BufferedStream();
@@ -82,6 +86,9 @@ class BufferedStream {
   std::string name;
 
  private:
+  // Where the file is, so that a seek to there needs no positioning; -1 when not known.
+  int64_t filePosition = -1;
+
   bool Fill();
   bool HasBufferedBytes() const { return readIndex >= 1 && readIndex <= bufferFill; }
   bool BufferValid() const { return readIndex >= 1 && readIndex != kReadFailed; }

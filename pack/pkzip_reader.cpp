@@ -114,10 +114,17 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
 }
 
 // An inflate handle that reads the member's compressed data from the stream.
+// It asks for no more than the data the header gives (then for whatever
+// follows, should the deflate stream go on), so that the next header stays
+// in the stream's buffer and a small member costs no copy of a whole buffer.
 int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
-  auto fill = [source](ZHandle& handle) -> int32_t {
+  const int64_t dataEnd =
+      info.compressedSize > INT64_MAX - info.dataOffset ? INT64_MAX : info.dataOffset + info.compressedSize;
+  auto fill = [source, dataEnd](ZHandle& handle) -> int32_t {
     uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+    const int64_t left = dataEnd - source->position;
+    if (left > 0 && left < room) room = static_cast<uint32_t>(left);
     handle.count = source->Read(handle.buffer, static_cast<uint16_t>(room));
     return source->status;
   };
@@ -340,9 +347,15 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
 bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
                    bool makeFolders, uint8_t* transfer) {
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
-  if (makeFolders) FsMakePath(PathDirOf(outputName));
+  // The folder is made when the open finds it missing: one that is there
+  // costs nothing.
   FsHandle out = kFsInvalidHandle;
-  if (!FsOpen(out, "", outputName, FsMode::Write)) {
+  bool opened = FsOpen(out, "", outputName, FsMode::Write);
+  if (!opened && makeFolders && FsLastError == kErrorPathNotFound) {
+    FsMakePath(PathDirOf(outputName));
+    opened = FsOpen(out, "", outputName, FsMode::Write);
+  }
+  if (!opened) {
     stream.ShowMessage(ErrorText(FsLastError, outputName));
     return false;
   }

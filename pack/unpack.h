@@ -46,6 +46,9 @@ struct UnpackRun {
   std::string listingLine;         // of the current entry, until it is written
   std::string packFullFor;         // the pack name packFull was made from
   std::string packFull;            // its full name, made once per name
+  std::string destinationSpec;     // the output spec destination was made for
+  std::string destinationFolder;   // the stored folder it was made for ("" none)
+  std::string destination;         // where that folder's entries go
   int32_t skipEntry = 0;           // 0: the output file is open for its data
   TextFile listFile;
   ByteFile output;

@@ -17,6 +17,17 @@ namespace qv {
 
 namespace {
 
+// A name's last component, give or take the blanks, dots and quotes a full
+// name may drop at its ends; "" for a name that ends in a folder.
+std::string_view LastComponent(std::string_view name) {
+  size_t start = name.size();
+  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != '/' && name[start - 1] != ':') --start;
+  std::string_view last = name.substr(start);
+  while (!last.empty() && (last.back() == '.' || last.back() == ' ' || last.back() == '"')) last.remove_suffix(1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '"')) last.remove_prefix(1);
+  return last;
+}
+
 // Writing there would truncate the pack file being read.
 bool NamesPackFile(const std::string& name) {
   UnpackRun& u = unpackRun;
@@ -25,6 +36,13 @@ bool NamesPackFile(const std::string& name) {
   if (u.packFull.empty() || u.packFullFor != pack) {
     u.packFull = PathFull(pack);
     u.packFullFor = pack;
+  }
+  // Full names end in the last components of the names they come from,
+  // unless they were cut at the length limit: names that end differently
+  // cannot be the pack file, and need no full name.
+  if (u.packFull.size() + 1 < kShortStringMax) {
+    const std::string_view mine = LastComponent(name), its = LastComponent(u.packFull);
+    if (!mine.empty() && !its.empty() && !SameIgnoringCase(mine, its)) return false;
   }
   return SameIgnoringCase(PathFull(name), u.packFull);
 }
@@ -115,10 +133,21 @@ bool IsPlainKey(const std::string& key) {
 std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
   const size_t marker = outputSpec.find("\\\\");
   if (marker == std::string::npos) return TargetName(key, outputSpec);
-  const std::string head = outputSpec.substr(0, marker);
-  const std::string tail = outputSpec.substr(marker + 2);
-  const std::string destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kShortStringMax);
-  return TargetName(key, destination);
+  // A stored path whose folder ends in "\" or ":" has the folder of that
+  // prefix, whatever name follows: the entries after it in the same folder
+  // reuse its destination.
+  UnpackRun& u = unpackRun;
+  const size_t end = storedPath.find_last_of("\\/:");
+  const bool byPrefix = end != std::string::npos && storedPath[end] != '/';
+  const std::string_view folder = byPrefix ? std::string_view(storedPath).substr(0, end + 1) : std::string_view();
+  if (!byPrefix || folder != u.destinationFolder || outputSpec != u.destinationSpec) {
+    const std::string head = outputSpec.substr(0, marker);
+    const std::string tail = outputSpec.substr(marker + 2);
+    u.destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kShortStringMax);
+    u.destinationFolder = folder;
+    u.destinationSpec = outputSpec;
+  }
+  return TargetName(key, u.destination);
 }
 
 void UnpackFileEntry() {
@@ -134,9 +163,12 @@ void UnpackFileEntry() {
   if (u.skipEntry != 0) {
     SendListingLine();
   } else {
-    const std::string creating = "Creating file " + u.outputName;
-    LogWriteLine(u.listingLine.empty() ? creating : u.listingLine + "\n" + creating);
-    u.listingLine.clear();
+    // The listing line takes the "Creating file" line after it: one write.
+    std::string& lines = u.listingLine;
+    if (!lines.empty()) lines += '\n';
+    lines.append("Creating file ").append(u.outputName);
+    LogWriteLine(lines);
+    lines.clear();
     ExpandEntryData();
     FinishOutput();
   }

@@ -298,11 +298,22 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
       for (size_t i = base; i < exact.size(); ++i) {
         if (exact[i] == '\\') exact[i] = '/';
       }
+      const size_t slash = exact.rfind('/');
+      std::string parent = slash == 0 ? "/" : exact.substr(0, slash);
+      std::string name = exact.substr(slash + 1);
+      // A file about to be made in a folder already indexed: its folder's
+      // stamp tells it is missing, no look for the name itself.
+      if (NameCaseKnownMissing(parent, name)) {
+        out.missing = true;
+        out.path = std::move(exact);
+        out.parent = std::move(parent);
+        out.givenName = name;
+        out.name = std::move(name);
+        out.drive = drive;
+        return 0;
+      }
       struct stat st;
       if (::lstat(exact.c_str(), &st) == 0) {
-        const size_t slash = exact.rfind('/');
-        std::string parent = slash == 0 ? "/" : exact.substr(0, slash);
-        std::string name = exact.substr(slash + 1);
         return FoundAsGiven(out, std::move(exact), std::move(parent), std::move(name), drive, st);
       }
       exactMissing = true;

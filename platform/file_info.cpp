@@ -9,24 +9,23 @@
 #include "platform/drives.h"
 #include "platform/error_codes.h"
 #include "platform/host_calls.h"
+#include "platform/host_files.h"
 
 namespace qv {
 
 namespace {
 
-constexpr int32_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kDirectory = 0x10, kArchive = 0x20;
-
 int32_t AttributesOf(unsigned mode, const std::string& name) {
   int32_t attributes = 0;
   if (S_ISDIR(mode)) {
-    attributes |= kDirectory;
+    attributes |= kAttrDirectory;
   } else if (S_ISREG(mode)) {
-    attributes |= kArchive;
+    attributes |= kAttrArchive;
   } else {
-    attributes |= kSystem;
+    attributes |= kAttrSystem;
   }
-  if ((mode & S_IWUSR) == 0) attributes |= kReadOnly;
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kHidden;
+  if ((mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
   return attributes;
 }
 
@@ -125,7 +124,7 @@ int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes) {
 
 unsigned PlatformModeForAttributes(unsigned mode, uint32_t attributes) {
   mode &= 07777;
-  return (attributes & kReadOnly) ? (mode & ~0222u) : (mode | S_IWUSR);
+  return (attributes & kAttrReadOnly) ? (mode & ~0222u) : (mode | S_IWUSR);
 }
 
 int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes) {
@@ -141,6 +140,8 @@ int32_t PlatformSetAttributes(const std::string& path, uint32_t attributes) {
   unsigned mode = st.st_mode & 07777;
   unsigned wanted = PlatformModeForAttributes(mode, attributes);
   if (wanted == mode) return 0;
+  // It may be the file just made and still open: its mode is not known now.
+  hostFilesState.createdHandle = -1;
   if (HostChmod(host.path.c_str(), wanted) != 0) return PlatformErrorCode(errno);
   return 0;
 }

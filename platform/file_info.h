@@ -12,6 +12,14 @@
 
 namespace qv {
 
+// Windows attribute bits.
+inline constexpr int32_t kAttrReadOnly = 0x01;
+inline constexpr int32_t kAttrHidden = 0x02;
+inline constexpr int32_t kAttrSystem = 0x04;
+inline constexpr int32_t kAttrVolumeLabel = 0x08;
+inline constexpr int32_t kAttrDirectory = 0x10;
+inline constexpr int32_t kAttrArchive = 0x20;
+
 struct PlatformFileInfo {
   int32_t attributes = 0;
   int64_t creationTime = 0;

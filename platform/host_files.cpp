@@ -15,6 +15,8 @@
 
 namespace qv {
 
+HostFilesState hostFilesState;
+
 namespace {
 
 int32_t CodeFor(int err, const HostPath& host) { return PlatformErrorCode(err, host.parentMissing); }
@@ -122,13 +124,20 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
     int status = ::fcntl(fd, F_GETFL);
     if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
-  if (created) NameCaseAdded(host.parent, host.name);
+  if (created) {
+    NameCaseAdded(host.parent, host.name);
+    hostFilesState.createdHandle = fd;
+    hostFilesState.createdFolder = host.parent;
+  }
   handle = fd;
   return 0;
 }
 
+void HostFilesReset() { hostFilesState = HostFilesState{}; }
+
 int32_t PlatformCloseFile(int64_t handle) {
   if (handle < 0) return 6;
+  if (handle == hostFilesState.createdHandle) hostFilesState.createdHandle = -1;
   return HostClose(static_cast<int>(handle)) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
@@ -226,11 +235,23 @@ int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
 
 int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes) {
   if (handle < 0) return 6;
-  struct stat st;
-  if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
-  const unsigned mode = st.st_mode & 07777;
+  HostFilesState& files = hostFilesState;
+  const bool madeHere = handle == files.createdHandle;
+  unsigned mode;
+  if (madeHere && files.createdFolder == files.modeFolder) {
+    mode = files.newFileMode;
+  } else {
+    struct stat st;
+    if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
+    mode = st.st_mode & 07777;
+    if (madeHere) {
+      files.modeFolder = files.createdFolder;
+      files.newFileMode = mode;
+    }
+  }
   const unsigned wanted = PlatformModeForAttributes(mode, attributes);
   if (wanted == mode) return 0;
+  if (madeHere) files.createdHandle = -1;  // its mode is no longer the first one
   return HostFchmod(static_cast<int>(handle), wanted) == 0 ? 0 : PlatformErrorCode(errno);
 }
 

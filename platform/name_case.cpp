@@ -75,6 +75,15 @@ std::string NameCaseLookupOther(const std::string& folder, const std::string& na
   return found == index->names.end() ? "" : found->second.first;
 }
 
+bool NameCaseKnownMissing(const std::string& folder, const std::string& name) {
+  auto found = nameCaseState.folders.find(folder);
+  if (found == nameCaseState.folders.end()) return false;
+  // As IndexOf sees a folder found as given: no link stands there.
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !Current(found->second, st)) return false;
+  return found->second.names.find(UpperAscii(name)) == found->second.names.end();
+}
+
 void NameCaseAdded(const std::string& folder, const std::string& name) {
   auto found = nameCaseState.folders.find(folder);
   if (found == nameCaseState.folders.end()) return;

@@ -40,6 +40,10 @@ std::string NameCaseLookup(const std::string& folder, const std::string& name);
 // given, is what stat said of the folder a moment ago.
 std::string NameCaseLookupOther(const std::string& folder, const std::string& name, const struct stat* seen = nullptr);
 
+// True when folder's index is current and holds no name equal to name in
+// any case: the name is missing without a look at it. False says nothing.
+bool NameCaseKnownMissing(const std::string& folder, const std::string& name);
+
 // Own changes to a folder, so its index need not be rebuilt.
 void NameCaseAdded(const std::string& folder, const std::string& name);
 void NameCaseRemoved(const std::string& folder, const std::string& name);

@@ -28,30 +28,33 @@ void OpenOutput() {
 void WriteOut(size_t count) {
   if (count == 0) return;
   std::FILE* out = OutputStream();
-  std::string pending = Console.outputBuffer.substr(0, count);
-  Console.outputBuffer.erase(0, count);
   errno = 0;
-  if (std::fwrite(pending.data(), 1, pending.size(), out) != pending.size() || std::fflush(out) != 0) {
+  const bool written = std::fwrite(Console.outputBuffer.data(), 1, count, out) == count && std::fflush(out) == 0;
+  Console.outputBuffer.erase(0, count);  // gone, written or not
+  if (!written) {
     int32_t code = errno != 0 ? PlatformErrorCode(errno) : 101;  // 101: a short write without a cause
     std::clearerr(out);
     throw EInOutError(code, QV_HERE);
   }
 }
 
-}  // namespace
-
-void ResetConsole() { Console = ConsoleState{}; }
-
-void ConsoleWrite(const std::string& text) {
+void Put(const std::string& text, bool endLine) {
   OpenOutput();
   Console.outputBuffer += text;
+  if (endLine) Console.outputBuffer += '\n';
   // Everything up to the last control character goes out now.
   size_t last = Console.outputBuffer.size();
   while (last > 0 && static_cast<unsigned char>(Console.outputBuffer[last - 1]) >= 32) --last;
   WriteOut(last);
 }
 
-void ConsoleWriteLine(const std::string& text) { ConsoleWrite(text + "\n"); }
+}  // namespace
+
+void ResetConsole() { Console = ConsoleState{}; }
+
+void ConsoleWrite(const std::string& text) { Put(text, false); }
+
+void ConsoleWriteLine(const std::string& text) { Put(text, true); }
 
 void ConsoleFlush() {
   // Nothing written yet: the output stays unopened (the hook not called).
@@ -95,7 +98,13 @@ void LogWrite(const std::string& text) {
   }
 }
 
-void LogWriteLine(const std::string& text) { LogWrite(text + "\n"); }
+void LogWriteLine(const std::string& text) {
+  if (Console.logFile) {
+    TextWrite(*Console.logFile, text + "\n");
+  } else {
+    ConsoleWriteLine(text);
+  }
+}
 
 void LogFlush() {
   if (Console.logFile) {

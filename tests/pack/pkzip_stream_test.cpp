@@ -34,22 +34,62 @@ TEST_F(PkzipStreamTest, ReadsLittleEndianNumbersAndFixedStrings) {
 }
 
 TEST_F(PkzipStreamTest, SmallReadsComeFromTheBufferLargeOnesBypassIt) {
-  std::string data = Noise(20000);
+  constexpr uint16_t kB = BufferedStream::kBufferSize;
+  std::string data = Noise(3 * kB);
   WriteArchive("D.BIN", data);
   BufferedStream s;
   ASSERT_TRUE(s.OpenRead("", "D.BIN"));
   int64_t before = HostReads();
-  std::string got(20000, '\0');
-  EXPECT_EQ(s.Read(got.data(), 100), 100);          // one fill of 2048
-  EXPECT_EQ(s.Read(got.data() + 100, 1948), 1948);  // the rest of the buffer
+  std::string got(data.size(), '\0');
+  EXPECT_EQ(s.Read(got.data(), 100), 100);                  // one fill
+  EXPECT_EQ(s.Read(got.data() + 100, kB - 100), kB - 100);  // the rest of the buffer
   EXPECT_EQ(HostReads() - before, 1);
-  EXPECT_EQ(s.Read(got.data() + 2048, 10000), 10000);  // straight into the caller's buffer
+  EXPECT_EQ(s.Read(got.data() + kB, kB + 1000), kB + 1000);  // straight into the caller's buffer
   EXPECT_EQ(HostReads() - before, 2);
-  EXPECT_EQ(s.Read(got.data() + 12048, 100), 100);
-  EXPECT_EQ(s.Read(got.data() + 12148, 10000), 7852) << "the end of the file";
+  EXPECT_EQ(s.Read(got.data() + 2 * kB + 1000, 100), 100);
+  EXPECT_EQ(s.Read(got.data() + 2 * kB + 1100, kB), kB - 1100) << "the end of the file";
   EXPECT_EQ(got, data);
-  EXPECT_EQ(s.position, 20000);
+  EXPECT_EQ(s.position, 3 * kB);
   EXPECT_EQ(s.Read(got.data(), 10), 0);
+  EXPECT_EQ(s.status, 0);
+}
+
+// Reads leave the file where the buffered bytes end: a seek to there reads
+// on without moving the file; any other seek outside the buffer moves it.
+TEST_F(PkzipStreamTest, SeeksToWhereTheFileIsAndElsewhereReadTheRightBytes) {
+  constexpr int64_t kB = BufferedStream::kBufferSize;
+  std::string data = Noise(5 * kB);
+  WriteArchive("D.BIN", data);
+  BufferedStream s;
+  ASSERT_TRUE(s.OpenRead("", "D.BIN"));
+  std::string got(3 * kB, '\0');
+  struct Step {
+    int64_t seek;   // -1: a read past the buffer's end instead
+    int64_t reads;  // host reads it costs
+  } steps[] = {
+      {0, 1},       // where the file is after opening
+      {kB, 1},      // where the first fill left it
+      {-1, 1},      // the buffer's rest, then two buffers' worth straight from the file
+      {4 * kB, 1},  // where that left it
+      {3, 1},       // back to the start
+      {5, 0},       // within the buffer
+      {3 * kB, 1},  // forward, past the buffer
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.seek);
+    const int64_t before = HostReads();
+    if (step.seek < 0) {
+      const int64_t at = s.position;
+      ASSERT_EQ(s.Read(got.data(), static_cast<uint16_t>(3 * kB - 1)), 3 * kB - 1);
+      EXPECT_EQ(got.substr(0, 3 * kB - 1), data.substr(at, 3 * kB - 1));
+    } else {
+      EXPECT_TRUE(s.Seek(step.seek));
+      EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[step.seek]));
+    }
+    EXPECT_EQ(HostReads() - before, step.reads);
+    EXPECT_EQ(s.status, 0);
+  }
+  EXPECT_FALSE(s.Seek(5 * kB)) << "no byte at the end";
   EXPECT_EQ(s.status, 0);
 }
 
@@ -134,7 +174,7 @@ TEST_F(PkzipStreamTest, AFailedWriteIsShownOnce) {
   BufferedStream s;
   ASSERT_TRUE(s.OpenWrite("", "W.BIN"));
   qv::HostFailCall(HostCall::Write, 1, ENOSPC, true);
-  for (int i = 0; i < 5000; ++i) s.WriteByte('x');
+  for (int i = 0; i < 2 * BufferedStream::kBufferSize + 100; ++i) s.WriteByte('x');
   EXPECT_EQ(s.status, 112);
   EXPECT_FALSE(s.Close());
   ASSERT_EQ(boxes.size(), 1u);

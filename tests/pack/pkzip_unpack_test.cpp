@@ -5,6 +5,7 @@
 
 #include "database/database_file.h"
 #include "files/fs.h"
+#include "pack/buffered_stream.h"
 #include "pack/pkzip_reader.h"
 #include "platform/file_info.h"
 #include "tests/pack/pkzip_test_support.h"
@@ -130,6 +131,63 @@ TEST_F(PkzipUnpackTest, ATreeByInfoZipComesOutAsUnzipMakesIt) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Tree(out), Unzipped("X.ZIP"));
   EXPECT_EQ(Tree(out).size(), 6u);
+}
+
+// Names and sizes of every length put headers and data across the end of
+// the archive's buffer at many points; each fill serves many members.
+TEST_F(PkzipUnpackTest, SmallMembersAcrossTheBufferComeOutWholeInAFewReads) {
+  std::vector<Member> members;
+  std::map<std::string, std::string> expected;
+  for (unsigned i = 0; i < 300; ++i) {
+    std::string name = "D" + std::to_string(i % 7) + "/" + std::string(1 + i % 13, 'N') + std::to_string(i) + ".TXT";
+    std::string data = i % 5 == 0 ? Noise(i) : Text(i * 7 % 1000, i);
+    members.push_back({name, data, i % 3 == 0 ? 0 : 8});
+    expected[name] = data;
+  }
+  MakePythonZip("X.ZIP", members);
+  const size_t archiveSize = ArchiveBytes("X.ZIP").size();
+  const size_t fills = archiveSize / qv::BufferedStream::kBufferSize + 1;
+  ASSERT_GE(fills, 4u);
+  const int64_t reads = qv::hostCallState.calls[static_cast<int>(qv::HostCall::Read)];
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 300);
+  EXPECT_EQ(qv::FsLastError, 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Written(), expected);
+  EXPECT_LE(qv::hostCallState.calls[static_cast<int>(qv::HostCall::Read)] - reads, static_cast<int64_t>(fills) + 1);
+}
+
+// A streamed archive (sizes after the data) behind a member that is no part
+// of it: the sizes come from the central directory, found at the file's end
+// and shifted by the member before it, and the walk goes back to the data.
+TEST_F(PkzipUnpackTest, StreamedMembersBehindAPrefixAreSizedByTheShiftedDirectory) {
+  std::map<std::string, std::string> files = {{"BIG.TXT", Text(40000, 1)}};
+  for (int i = 0; i < 150; ++i) files["S/F" + std::to_string(i) + ".TXT"] = Text(static_cast<size_t>(i * 13 % 600), i);
+  Files(files);
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.first);
+  MakePythonZip("P.ZIP", {{"PREFIX.TXT", Text(3000, 9), 8}});
+  std::string prefix = ArchiveBytes("P.ZIP");
+  prefix.resize(prefix.find("PK\x01\x02"));
+  std::map<std::string, std::string> expected = files;
+  expected["PREFIX.TXT"] = Text(3000, 9);
+  for (const char* method : {"deflate", "store"}) {
+    SCOPED_TRACE(method);
+    std::vector<std::string> args = {"-q", "-Z", method, "-"};
+    args.insert(args.end(), names.begin(), names.end());
+    const std::string streamed = Tool("/usr/bin/zip", args).out;
+    ASSERT_NE(Le(streamed, 6, 2) & 0x08, 0u) << "zip wrote no data descriptor";
+    WriteArchive("X.ZIP", prefix + streamed);
+    fs::path out = root_ / "out";
+    fs::remove_all(out);
+    qvtest::MakeDirs(out.string());
+    fs::current_path(out);
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 152);
+    EXPECT_EQ(qv::FsLastError, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Tree(out), expected);
+    fs::current_path(work_);
+  }
 }
 
 TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {

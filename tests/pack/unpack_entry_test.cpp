@@ -29,6 +29,18 @@ TEST(OutputNameForTest, TheKeyUnderTheOutputSpecOrTheStoredFolderInPlaceOfTheMar
       {"README", "\\DOCS\\README", "*.*", "README."},
       {"QUARTERLY-FIGURES-FOR-THE-BOARD", "\\Quarterly-Figures-For-The-Board-2017.XLS", "*.*",
        "QUARTERLY-FIGURES-FOR-THE-BOARD."},
+      // Entries in turn: the same folder under another spec, another folder
+      // under the same spec, and names with "/" whose folder depends on them.
+      {"A.TXT", "DOCS\\A.TXT", "OUT\\\\*.*", "OUT\\DOCS\\A.TXT"},
+      {"B.TXT", "DOCS\\B", "OUT\\\\*.*", "OUT\\DOCS\\B.TXT"},
+      {"B.TXT", "DOCS\\B", "NEW\\\\*.*", "NEW\\DOCS\\B.TXT"},
+      {"B.TXT", "DOCSX\\B", "NEW\\\\*.*", "NEW\\DOCSX\\B.TXT"},
+      {"C.TXT", "D:X\\C", "NEW\\\\*.*", "D:X\\C.TXT"},
+      {"C.TXT", "D:C", "NEW\\\\*.*", "D:C.TXT"},
+      {"C.TXT", "a.b/c.d", "NEW\\\\*.*", "NEW\\a.b/\\C.TXT"},
+      {"C.TXT", "a.b/c", "NEW\\\\*.*", "NEW\\C.TXT"},
+      {"C.TXT", "x\\a.b/c", "NEW\\\\*.*", "NEW\\x\\C.TXT"},
+      {"C.TXT", "x\\a.b/c.d", "NEW\\\\*.*", "NEW\\x\\a.b/\\C.TXT"},
   };
   for (const OutputNameCase& c : cases) {
     EXPECT_EQ(OutputNameFor(c.key, c.storedPath, c.outputSpec), c.expected) << c.key << " " << c.outputSpec;
@@ -94,6 +106,14 @@ TEST_F(UnpackEntryTest, AnOlderCopyOfThePackFileIsWrittenUnderAnotherNameNeverOv
   out = Unpack("DATA.QVZ DATA.QVZ");
   EXPECT_TRUE(Contains(out, "give another name: " + ErrorText(1, "") + "\n")) << out;
   EXPECT_EQ(Read("DATA.QVZ"), pack);
+  // Through a folder and back, quoted, or with dots and blanks a full name
+  // drops: still the pack file.
+  for (const std::string spec : {"sub\\..\\*.*", "\"*.*\"", "DATA.QVZ.", "\"DATA.QVZ. \""}) {
+    Input("");
+    out = Unpack("DATA.QVZ DATA.QVZ " + spec);
+    EXPECT_TRUE(Contains(out, "file has same name as ZIP file")) << spec << "\n" << out;
+    EXPECT_EQ(Read("DATA.QVZ"), pack) << spec;
+  }
 }
 
 TEST_F(UnpackEntryTest, AMissingOutputFolderOrAFolderInTheWayPassesTheEntryOver) {

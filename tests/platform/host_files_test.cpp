@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/drives.h"
+#include "platform/file_info.h"
 #include "platform/host_calls.h"
 #include "platform/name_case.h"
 #include "tests/support/test_support.h"
@@ -243,6 +244,61 @@ TEST_F(HostFilesTest, FaultsFromTheHostCallTable) {
   EXPECT_EQ(PlatformDeleteFile("C:\\x.txt"), 19);
   EXPECT_TRUE(qvtest::FileExists(Host("x.txt")));
   EXPECT_EQ(hostCallState.calls[static_cast<int>(HostCall::Rename)], 1);
+}
+
+// The mode of new files is read from the first one made in a folder and
+// reused for the next ones, whatever the umask makes of it.
+TEST_F(HostFilesTest, AttributesOfNewFilesFollowTheModeTheyWereMadeWith) {
+  const int fstat = static_cast<int>(HostCall::Fstat);
+  qvtest::MakeDirs(Host("a"));
+  qvtest::MakeDirs(Host("b"));
+  struct Case {
+    const char* path;
+    uint32_t attributes;
+    mode_t umask;
+    unsigned mode;   // after the attributes are set
+    int64_t fstats;  // looks at the file they needed
+  };
+  const Case cases[] = {
+      {"C:\\a\\ONE", 0, 022, 0644, 1},  // the folder's first new file
+      {"C:\\a\\TWO", 0, 022, 0644, 0},  // known from the first
+      {"C:\\a\\THREE", kAttrReadOnly, 022, 0444, 0},
+      {"C:\\b\\ONE", 0, 0277, 0600, 1},  // another folder: looked at again
+      {"C:\\b\\TWO", 0, 0277, 0600, 0},  // made 0400, writable as asked
+      {"C:\\b\\THREE", kAttrReadOnly, 0277, 0400, 0},
+  };
+  for (const Case& c : cases) {
+    const mode_t old = ::umask(c.umask);
+    int64_t handle = -1;
+    ASSERT_EQ(PlatformOpenFile(c.path, kCreate, handle), 0) << c.path;
+    ::umask(old);
+    const int64_t before = hostCallState.calls[fstat];
+    EXPECT_EQ(PlatformSetFileAttributes(handle, c.attributes), 0) << c.path;
+    EXPECT_EQ(hostCallState.calls[fstat] - before, c.fstats) << c.path;
+    EXPECT_EQ(PlatformCloseFile(handle), 0);
+    HostPath host;
+    ASSERT_EQ(PlatformResolvePath(c.path, host), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(host.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
+  }
+  // A file that was there already is looked at, and so is one whose mode
+  // was changed by name while it was open.
+  int64_t handle = -1;
+  ASSERT_EQ(PlatformOpenFile("C:\\a\\ONE", kCreate, handle), 0);
+  int64_t before = hostCallState.calls[fstat];
+  EXPECT_EQ(PlatformSetFileAttributes(handle, 0), 0);
+  EXPECT_EQ(hostCallState.calls[fstat] - before, 1);
+  PlatformCloseFile(handle);
+  ASSERT_EQ(PlatformOpenFile("C:\\a\\FOUR", kCreate, handle), 0);
+  ASSERT_EQ(PlatformSetAttributes("C:\\a\\FOUR", kAttrReadOnly), 0);
+  before = hostCallState.calls[fstat];
+  EXPECT_EQ(PlatformSetFileAttributes(handle, 0), 0);
+  EXPECT_EQ(hostCallState.calls[fstat] - before, 1);
+  PlatformCloseFile(handle);
+  struct stat st;
+  ASSERT_EQ(::stat(Host("a/FOUR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 TEST_F(HostFilesTest, NamesAndFolders) {

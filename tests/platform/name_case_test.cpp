@@ -93,5 +93,22 @@ TEST_F(NameCaseTest, ChangesBehindOurBackRebuildTheIndex) {
   EXPECT_EQ(NameCaseLookup(dir_.path(), "PAIR"), "pair");
 }
 
+TEST_F(NameCaseTest, ANameIsKnownMissingOnlyFromACurrentIndex) {
+  qvtest::MakeDirs(Host("sub"));
+  EXPECT_FALSE(NameCaseKnownMissing(dir_.path(), "NEW"));  // no index yet
+  Create("C:\\first");
+  EXPECT_TRUE(NameCaseKnownMissing(dir_.path(), "NEW"));
+  EXPECT_FALSE(NameCaseKnownMissing(dir_.path(), "FIRST"));
+  EXPECT_FALSE(NameCaseKnownMissing(dir_.path(), "Sub"));
+  EXPECT_FALSE(NameCaseKnownMissing(Host("sub"), "NEW"));
+  // Made behind our back: the index says nothing until it is read again,
+  // and a file about to be made is found in the case it has.
+  qvtest::WriteFile(Host("New"), "");
+  EXPECT_FALSE(NameCaseKnownMissing(dir_.path(), "NEW"));
+  EXPECT_EQ(Resolved("C:\\NEW"), Host("New"));
+  Create("C:\\NEW");
+  EXPECT_EQ(Resolved("C:\\new"), Host("New"));
+}
+
 }  // namespace
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/find.h"
 #include "platform/host_calls.h"
+#include "platform/host_files.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
 #include "platform/name_case.h"
@@ -15,6 +16,7 @@ void ResetBaseLayers() {
   qv::HostCallsReset();
   qv::DrivesReset();
   qv::NameCaseReset();
+  qv::HostFilesReset();
   qv::ResetMessageBoxState();
   qv::Locale = qv::LocaleState{};
   qv::Clock = qv::ClockState{};
