@@ -13,11 +13,11 @@ rule of the program can confuse two names.
 For each corpus, rounds alternate `qvzip RELATIVE PACK ^list OUT.QVZ` with
 `zip -r -q -6`, then `qvzip MD UNPACK OUT.QVZ * out\\*.*` with `unzip -q`,
 and `qvzip MD UNPACK OUT.ZIP` (the zip -r -6 archive, from within out/) with
-`unzip -q` of the same archive. Every output is checked first: each unpacked
-tree equals the corpus byte for byte, and two PACK runs give the same pack
-file. Raw zlib is python's zlib
-module (the system's libz), level 6 zlib-wrapped compress and decompress file
-by file, timed with time.process_time around the calls only.
+`unzip -q` of the same archive, then the floors' reading and tar -x. Every
+output is checked first: each unpacked tree equals the corpus byte for byte,
+and two PACK runs give the same pack file. Raw zlib is python's zlib module
+(the system's libz), level 6 zlib-wrapped compress and decompress file by
+file, timed with time.process_time around the calls only.
 
 Floors: raw deflate plus the CPU time of merely reading every file (find |
 xargs cat), and raw inflate plus that of merely creating and writing every
@@ -222,6 +222,12 @@ def run_corpus(name, qvzip, work, rounds):
             f.write("c\\%s\\*.*\n" % folder)
 
     pack, zipped, unpack, unzipped, unpack_zip = [], [], [], [], []
+    read_all, tar_x = [], []
+    # The floors of the design: raw zlib plus only reading the files (PACK),
+    # or plus only creating and writing them, as tar -x does (UNPACK). They
+    # run in the same rounds as the programs, so that the state of the disk
+    # and the machine is the same for both.
+    subprocess.run(["tar", "-cf", "FLOOR.TAR", "c"], cwd=work, check=True)
     previous = None
     for r in range(rounds):
         for target in ("OUT.QVZ", "OUT.ZIP"):
@@ -254,14 +260,8 @@ def run_corpus(name, qvzip, work, rounds):
         unpack_zip.append(timed([qvzip, "MD", "UNPACK", "../OUT.ZIP"], out, report_dir=work))
         if not same_trees(os.path.join(out, "c"), corpus):
             sys.exit("%s: UNPACK of the zip archive did not give back the corpus" % name)
-    # The floors of the design: raw zlib plus only reading the files (PACK),
-    # or plus only creating and writing them, as tar -x does (UNPACK).
-    subprocess.run(["tar", "-cf", "FLOOR.TAR", "c"], cwd=work, check=True)
-    read_all, tar_x = [], []
-    for r in range(rounds):
         subprocess.run(["sync"])
         read_all.append(timed(["sh", "-c", "find c -type f -print0 | xargs -0 cat > /dev/null"], work))
-        out = os.path.join(work, "out")
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
         subprocess.run(["sync"])

@@ -186,17 +186,22 @@ bool PlainComponents(const std::string& path) {
   }
 }
 
-// out for a path that exists as given, as lstat saw it.
-int32_t FoundAsGiven(HostPath& out, std::string path, std::string parent, std::string name, char drive,
-                     const struct stat& st) {
-  out.modeKnown = true;
-  out.mode = st.st_mode;
+// out for a path whose every component is as given.
+int32_t AsGiven(HostPath& out, std::string path, std::string parent, std::string name, char drive) {
   out.path = std::move(path);
   out.parent = std::move(parent);
   out.givenName = name;
   out.name = std::move(name);
   out.drive = drive;
   return 0;
+}
+
+// out for a path that exists as given, as lstat saw it.
+int32_t FoundAsGiven(HostPath& out, std::string path, std::string parent, std::string name, char drive,
+                     const struct stat& st) {
+  out.modeKnown = true;
+  out.mode = st.st_mode;
+  return AsGiven(out, std::move(path), std::move(parent), std::move(name), drive);
 }
 
 }  // namespace
@@ -305,12 +310,7 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
       // stamp tells it is missing, no look for the name itself.
       if (NameCaseKnownMissing(parent, name)) {
         out.missing = true;
-        out.path = std::move(exact);
-        out.parent = std::move(parent);
-        out.givenName = name;
-        out.name = std::move(name);
-        out.drive = drive;
-        return 0;
+        return AsGiven(out, std::move(exact), std::move(parent), std::move(name), drive);
       }
       struct stat st;
       if (::lstat(exact.c_str(), &st) == 0) {

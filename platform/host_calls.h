@@ -8,8 +8,9 @@
 //
 // Not in the table, called directly, so no test can fail them this way: the
 // lookups of names (stat, lstat, statx, realpath, readlink, readdir of an
-// opened folder), getcwd and chdir, lseek, the fsync of an atomic replace,
-// and reading /proc and /sys.
+// opened folder, and the open and fstat of a folder the letter-case index
+// holds for its stamps), getcwd and chdir, lseek, the fsync of an atomic
+// replace, and reading /proc and /sys.
 #pragma once
 
 #include <dirent.h>

@@ -1,7 +1,9 @@
 #include "platform/name_case.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/ascii_text.h"
 #include "platform/host_calls.h"
@@ -17,6 +19,30 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 bool FolderStamp(const std::string& folder, struct stat& st) { return ::stat(folder.c_str(), &st) == 0; }
+
+void LetGoOfHeldFolder() {
+  NameCaseState& s = nameCaseState;
+  if (s.heldHandle >= 0) ::close(s.heldHandle);
+  s.heldHandle = -1;
+  s.heldFolder.clear();
+}
+
+// The stamp of a folder just changed by this program. A folder replaced
+// meanwhile keeps its old stamp here; the next look at its path tells.
+bool StampAfterOwnChange(const std::string& folder, struct stat& st) {
+  NameCaseState& s = nameCaseState;
+  if (s.heldHandle >= 0 && s.heldFolder == folder) return ::fstat(s.heldHandle, &st) == 0;
+  if (s.lastChanged == folder) {
+    LetGoOfHeldFolder();
+    s.heldHandle = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (s.heldHandle >= 0) {
+      s.heldFolder = folder;
+      return ::fstat(s.heldHandle, &st) == 0;
+    }
+  }
+  s.lastChanged = folder;
+  return FolderStamp(folder, st);
+}
 
 bool Current(const FolderIndex& index, const struct stat& st) {
   return index.inode == st.st_ino && index.ctimeSec == st.st_ctim.tv_sec && index.ctimeNsec == st.st_ctim.tv_nsec;
@@ -45,6 +71,8 @@ FolderIndex* IndexOf(const std::string& folder, const struct stat* seen) {
   }
   auto found = nameCaseState.folders.find(folder);
   if (found != nameCaseState.folders.end() && Current(found->second, st)) return &found->second;
+  // Read again: what was held open may no longer be what the path names.
+  if (nameCaseState.heldFolder == folder) LetGoOfHeldFolder();
   DIR* dir = HostOpenDirStream(folder.c_str());
   if (dir == nullptr) return nullptr;
   FolderIndex index;
@@ -88,7 +116,7 @@ void NameCaseAdded(const std::string& folder, const std::string& name) {
   auto found = nameCaseState.folders.find(folder);
   if (found == nameCaseState.folders.end()) return;
   struct stat st;
-  if (!FolderStamp(folder, st)) {
+  if (!StampAfterOwnChange(folder, st)) {
     nameCaseState.folders.erase(found);
     return;
   }
@@ -118,6 +146,9 @@ void NameCaseRemoved(const std::string& folder, const std::string& name) {
   Stamp(index, st);
 }
 
-void NameCaseReset() { nameCaseState = NameCaseState{}; }
+void NameCaseReset() {
+  LetGoOfHeldFolder();
+  nameCaseState = NameCaseState{};
+}
 
 }  // namespace qv

@@ -29,6 +29,11 @@ struct FolderIndex {
 struct NameCaseState {
   std::unordered_map<std::string, FolderIndex> folders;  // by host folder path
   int64_t rebuilds = 0;                                  // indexes built, for tests
+  // Own changes come in runs in one folder: from the second in a row on,
+  // that folder is held open, so that stamping it again walks no path.
+  std::string lastChanged;  // the folder of the last own change
+  std::string heldFolder;   // the folder held open, "" none
+  int heldHandle = -1;
 };
 
 extern NameCaseState nameCaseState;

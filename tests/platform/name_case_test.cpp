@@ -110,5 +110,21 @@ TEST_F(NameCaseTest, ANameIsKnownMissingOnlyFromACurrentIndex) {
   EXPECT_EQ(Resolved("C:\\new"), Host("New"));
 }
 
+TEST_F(NameCaseTest, AFolderReplacedWhileFilledIsReadOnceAgain) {
+  qvtest::MakeDirs(Host("d"));
+  for (const char* name : {"C:\\d\\a1", "C:\\d\\a2", "C:\\d\\a3"}) Create(name);
+  // Behind our back: the folder moves away and another takes its name.
+  ASSERT_EQ(::rename(Host("d").c_str(), Host("old").c_str()), 0);
+  qvtest::MakeDirs(Host("d"));
+  qvtest::WriteFile(Host("d/Name"), "");
+  const int64_t builds = nameCaseState.rebuilds;
+  for (const char* name : {"C:\\d\\b1", "C:\\d\\b2", "C:\\d\\b3", "C:\\d\\NAME"}) Create(name);
+  EXPECT_EQ(nameCaseState.rebuilds, builds + 1);
+  EXPECT_EQ(Resolved("C:\\d\\name"), Host("d/Name"));
+  EXPECT_FALSE(qvtest::FileExists(Host("d/NAME")));
+  EXPECT_TRUE(qvtest::FileExists(Host("old/a3")));
+  EXPECT_FALSE(qvtest::FileExists(Host("old/b1")));
+}
+
 }  // namespace
 }  // namespace qv
