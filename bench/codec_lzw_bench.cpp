@@ -200,24 +200,14 @@ void BM_UnixUncompress(benchmark::State& state) {
 
 // The machine is shared: processor time, not wall time, is compared (ours:
 // the CPU column; compress: its user + system time as manual time).
+// compress on both inputs at 12 and 16 bits.
+void BothInputsAndWidths(benchmark::internal::Benchmark* b) {
+  b->Args({0, 12})->Args({0, 16})->Args({1, 12})->Args({1, 16})->UseManualTime();
+}
 BENCHMARK(BM_LzwCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_UnixCompress)
-    ->Args({0, 12})
-    ->Args({0, 16})
-    ->Args({1, 12})
-    ->Args({1, 16})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_UnixCompress)->Apply(BothInputsAndWidths)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LzwExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_UnixUncompress)
-    ->Args({0, 12})
-    ->Args({0, 16})
-    ->Args({1, 12})
-    ->Args({1, 16})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2);
+BENCHMARK(BM_UnixUncompress)->Apply(BothInputsAndWidths)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Keeps each run's real time per iteration to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -18,6 +18,8 @@ bool IsAsciiLetter(char c);
 char UpperAscii(char c);
 // "c:\data\ä.txt" => "C:\DATA\ä.TXT"
 std::string UpperAscii(std::string_view text);
+// 'A' => 'a'; 'a', '1', 0xC4 => unchanged
+char LowerAscii(char c);
 // "Yes" => "yes"
 std::string LowerAscii(std::string_view text);
 
