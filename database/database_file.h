@@ -24,7 +24,9 @@
 
 namespace qv {
 
-inline constexpr int32_t kDatabaseBufferSize = 2048;
+inline constexpr int32_t kDatabaseBufferSize = 2048;  // the writer's buffer
+// Readers take bigger pieces: each host read costs far more than the copy.
+inline constexpr int32_t kDatabaseReadBufferSize = 32768;
 inline constexpr int kDatabaseTitleLimit = 64;
 inline constexpr char kDatabaseHeaderWord[] = "QUORVANE";  // the file's first 8 bytes
 
@@ -37,8 +39,9 @@ inline constexpr int32_t kOpenNotPackFile = -3;  // set by the pack-file layer
 
 // One open database file.
 struct DatabaseFile {
-  std::string name;  // as passed to the open or create
-  uint8_t buffer[kDatabaseBufferSize] = {};
+  std::string name;                          // as passed to the open or create
+  uint8_t buffer[kDatabaseBufferSize] = {};  // a writer's
+  std::vector<uint8_t> readBuffer;           // a reader's, kDatabaseReadBufferSize bytes
   // Buffer state while another handle is current. A writer keeps its
   // flushed count in savedBase.
   int32_t savedIndex = 0;

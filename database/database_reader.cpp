@@ -46,9 +46,10 @@ bool TryRefill() {
   r.index = 0;
   r.fill = 0;
   uint16_t got = 0;
-  if (!FsRead(r.file->file, r.file->buffer, kDatabaseBufferSize, got)) RaiseReadError(FsLastError, r.base - 1);
+  uint8_t* buffer = r.file->readBuffer.data();
+  if (!FsRead(r.file->file, buffer, kDatabaseReadBufferSize, got)) RaiseReadError(FsLastError, r.base - 1);
   r.fill = got;
-  UnscrambleAt(*r.file, r.file->buffer, r.base, got);
+  UnscrambleAt(*r.file, buffer, r.base, got);
   return got > 0;
 }
 
@@ -102,7 +103,7 @@ int32_t ReadHeader() {
   if ((flags & 0x01) == 0) {
     file.scrambled = true;
     DatabaseReader& r = CurrentReader;
-    UnscrambleAt(file, file.buffer, r.base, static_cast<size_t>(r.fill));
+    UnscrambleAt(file, file.readBuffer.data(), r.base, static_cast<size_t>(r.fill));
   }
   return kOpenOk;
 }
@@ -117,6 +118,7 @@ bool OpenDatabase(const std::string& name) {
   }
   auto handle = std::make_unique<DatabaseFile>();
   handle->name = name;
+  handle->readBuffer.resize(kDatabaseReadBufferSize);
   if (!FsOpen(handle->file, "", name, FsMode::Read)) {
     openResult = FsLastError;
     return false;
@@ -172,7 +174,7 @@ std::string ReadTitle() {
 uint8_t GetByte() {
   DatabaseReader& r = Reader();
   if (r.index >= r.fill) Refill();
-  return r.file->buffer[r.index++];
+  return r.file->readBuffer[static_cast<size_t>(r.index++)];
 }
 
 uint16_t GetWord() {
@@ -190,12 +192,12 @@ void GetBytes(void* destination, uint32_t count) {
   if (count == 0) return;
   uint8_t* out = static_cast<uint8_t*>(destination);
   uint32_t take = std::min<uint32_t>(count, static_cast<uint32_t>(r.fill - r.index));
-  std::memcpy(out, r.file->buffer + r.index, take);
+  std::memcpy(out, r.file->readBuffer.data() + r.index, take);
   r.index += static_cast<int32_t>(take);
   out += take;
   uint32_t remaining = count - take;
 
-  if (remaining >= static_cast<uint32_t>(kDatabaseBufferSize)) {
+  if (remaining >= static_cast<uint32_t>(kDatabaseReadBufferSize)) {
     // Large remainders go straight into the caller's memory; the buffer is
     // empty afterwards and base follows the bytes read.
     r.base += r.index;
@@ -218,7 +220,7 @@ void GetBytes(void* destination, uint32_t count) {
   while (remaining > 0) {
     if (r.index >= r.fill) Refill();
     take = std::min<uint32_t>(remaining, static_cast<uint32_t>(r.fill - r.index));
-    std::memcpy(out, r.file->buffer + r.index, take);
+    std::memcpy(out, r.file->readBuffer.data() + r.index, take);
     r.index += static_cast<int32_t>(take);
     out += take;
     remaining -= take;

@@ -13,6 +13,8 @@ namespace {
 
 using qv::HostCall;
 
+constexpr int64_t kRead = qv::kDatabaseReadBufferSize;
+
 std::string Pattern(size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -140,16 +142,50 @@ TEST_F(ScrambledTest, FlagsBitZeroDecides) {
 // Every way bytes come in passes the table: refills, direct transfers, and
 // a title read after the buffer has moved on still sees the plain header.
 TEST_F(ScrambledTest, LargeFileThroughEveryPath) {
-  std::string content = Pattern(12000);
+  const size_t size = static_cast<size_t>(3 * kRead);
+  std::string content = Pattern(size);
   OpenBytes(Header("T", 0x02) + Scrambled(content));
-  std::string got(9000, '\0');
-  qv::GetBytes(got.data(), 9000);
-  EXPECT_EQ(got, content.substr(0, 9000));
+  std::string got(size - 1000, '\0');
+  qv::GetBytes(got.data(), got.size());
+  EXPECT_EQ(got, content.substr(0, got.size()));
   EXPECT_EQ(qv::ReadTitle(), "T");
-  qv::SeekTo(18 + 11000);
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[11000]));
+  qv::SeekTo(18 + static_cast<int64_t>(size) - 10);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[size - 10]));
   qv::SeekTo(3);
   EXPECT_EQ(qv::GetByte(), 'R');
+}
+
+// Seeks back and forth across buffer boundaries, old and new, and reads
+// running over them: each lands on the right plain byte, the header's
+// bytes included.
+TEST_F(ScrambledTest, SeeksAndReadsAcrossBufferBoundaries) {
+  const std::string content = Pattern(static_cast<size_t>(2 * kRead + 100));
+  const std::string bytes = Header("T", 0x02) + Scrambled(content);
+  OpenBytes(bytes);
+  const std::string plain = Header("T", 0x02) + content;
+  struct Step {
+    int64_t at;
+    size_t count;
+  };
+  const Step steps[] = {
+      {kRead - 3, 10}, {2045, 10},     {kRead + 5, 1}, {kRead - 1, 1},       {10, 20},           {2 * kRead - 2, 4},
+      {kRead, 2},      {kRead - 1, 2}, {0, 2100},      {2 * kRead + 110, 8}, {kRead - 200, 400},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.at);
+    qv::SeekTo(step.at);
+    std::string got(step.count, '\0');
+    qv::GetBytes(got.data(), static_cast<uint32_t>(step.count));
+    EXPECT_EQ(got, plain.substr(static_cast<size_t>(step.at), step.count));
+    EXPECT_EQ(qv::ReadPosition(), step.at + static_cast<int64_t>(step.count));
+    qv::StepBack();
+    EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(got.back()));
+  }
+  qv::SeekTo(kRead);  // the first byte of a refill, then one step before it
+  qv::GetByte();
+  qv::StepBack();
+  qv::StepBack();
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(plain[static_cast<size_t>(kRead - 1)]));
 }
 
 class ReaderStreamTest : public DatabaseTest {};
@@ -182,10 +218,10 @@ TEST_F(ReaderStreamTest, ReadingPastTheEndNamesTheLastByte) {
 // Asking raises nothing and moves nothing, on a buffer boundary too; the
 // next read past the end still fails as it would have.
 TEST_F(ReaderStreamTest, TheEndCanBeAskedForWithoutRunningOffIt) {
-  std::string bytes = Header() + Pattern(4096 - 16);  // ends on a buffer boundary
+  std::string bytes = Header() + Pattern(static_cast<size_t>(2 * kRead - 16));  // ends on a buffer boundary
   OpenBytes(bytes);
   const int64_t n = static_cast<int64_t>(bytes.size());
-  for (int64_t at : {int64_t{0}, n - 2049, n - 2048, n - 1}) {
+  for (int64_t at : {int64_t{0}, n - kRead - 1, n - kRead, n - 1}) {
     qv::SeekTo(at);
     EXPECT_FALSE(qv::ReadAtEnd()) << at;
     EXPECT_EQ(qv::ReadPosition(), at);
@@ -199,59 +235,62 @@ TEST_F(ReaderStreamTest, TheEndCanBeAskedForWithoutRunningOffIt) {
 }
 
 TEST_F(ReaderStreamTest, SeekInsideBufferDoesNotTouchTheFile) {
-  OpenContent(Pattern(10000));
+  const std::string content = Pattern(static_cast<size_t>(3 * kRead));
+  OpenContent(content);
   qv::GetByte();
   int64_t reads = Calls(HostCall::Read);
   qv::SeekTo(2000);
   qv::SeekTo(0);
-  qv::SeekTo(2047);
+  qv::SeekTo(kRead - 1);
   EXPECT_EQ(Calls(HostCall::Read), reads);
   qv::GetByte();
   EXPECT_EQ(Calls(HostCall::Read), reads);
-  qv::SeekTo(4000);
+  qv::SeekTo(2 * kRead);
   EXPECT_EQ(Calls(HostCall::Read), reads + 1);
-  EXPECT_EQ(qv::ReadPosition(), 4000);
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(Pattern(10000)[4000 - 16]));
+  EXPECT_EQ(qv::ReadPosition(), 2 * kRead);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[static_cast<size_t>(2 * kRead - 16)]));
 }
 
 TEST_F(ReaderStreamTest, StepBackReturnsTheSameByte) {
-  std::string content = Pattern(3000);
+  std::string content = Pattern(static_cast<size_t>(kRead + 1000));
   OpenContent(content);
-  qv::SeekTo(2047);  // the last byte of the first buffer, then the refill
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[2031]));
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[2032]));
+  const size_t last = static_cast<size_t>(kRead - 1 - 16);
+  qv::SeekTo(kRead - 1);  // the last byte of the first buffer, then the refill
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[last]));
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[last + 1]));
   qv::StepBack();
-  EXPECT_EQ(qv::ReadPosition(), 2048);
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[2032]));
+  EXPECT_EQ(qv::ReadPosition(), kRead);
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[last + 1]));
 }
 
-// A remainder of 2048 bytes or more goes straight to the caller in one
+// A remainder of a read buffer or more goes straight to the caller in one
 // read; a smaller one comes through the buffer.
 TEST_F(ReaderStreamTest, GetBytesDirectAndBuffered) {
-  std::string content = Pattern(20000);
+  const size_t k = static_cast<size_t>(kRead);
+  std::string content = Pattern(10 * k);
   OpenContent(content);
   qv::GetByte();
   int64_t reads = Calls(HostCall::Read);
-  std::string big(9000, '\0');
-  qv::GetBytes(big.data(), 9000);
-  EXPECT_EQ(big, content.substr(1, 9000));
+  std::string big(2 * k + k / 2, '\0');
+  qv::GetBytes(big.data(), static_cast<uint32_t>(big.size()));
+  EXPECT_EQ(big, content.substr(1, big.size()));
   EXPECT_EQ(Calls(HostCall::Read), reads + 1);
-  EXPECT_EQ(qv::ReadPosition(), 16 + 9001);
+  EXPECT_EQ(qv::ReadPosition(), static_cast<int64_t>(16 + 1 + big.size()));
   EXPECT_EQ(qv::CurrentReader.fill, 0);
 
-  std::string small(1500, '\0');
-  qv::GetBytes(small.data(), 1500);
-  EXPECT_EQ(small, content.substr(9001, 1500));
+  std::string small(k / 2, '\0');
+  qv::GetBytes(small.data(), static_cast<uint32_t>(small.size()));
+  EXPECT_EQ(small, content.substr(1 + big.size(), small.size()));
   EXPECT_EQ(Calls(HostCall::Read), reads + 2);
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[10501]));
+  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(content[1 + big.size() + small.size()]));
 
-  // One byte left in the buffer, the 2048 after it read directly.
-  std::string exact(2049, '\0');
-  qv::SeekTo(16 + 14000);
-  qv::SeekTo(16 + 14000 + 2047);
+  // One byte left in the buffer, the buffer's size after it read directly.
+  std::string exact(k + 1, '\0');
+  qv::SeekTo(static_cast<int64_t>(16 + 7 * k));
+  qv::SeekTo(static_cast<int64_t>(16 + 8 * k - 1));
   reads = Calls(HostCall::Read);
-  qv::GetBytes(exact.data(), 2049);
-  EXPECT_EQ(exact, content.substr(16047, 2049));
+  qv::GetBytes(exact.data(), static_cast<uint32_t>(exact.size()));
+  EXPECT_EQ(exact, content.substr(8 * k - 1, k + 1));
   EXPECT_EQ(Calls(HostCall::Read), reads + 1);
   EXPECT_EQ(qv::CurrentReader.fill, 0);
 }
@@ -263,12 +302,18 @@ TEST_F(ReaderStreamTest, GetBytesPastTheEnd) {
   EXPECT_EQ(RffMessage([&] { qv::GetBytes(out.data(), 6000); }), "Unexpected EOF at byte 5015");
   qv::SeekTo(16 + 4000);
   EXPECT_EQ(RffMessage([&] { qv::GetBytes(out.data(), 1500); }), "Unexpected EOF at byte 5015");
+  // The same through a direct transfer.
+  qv::CloseReader();
+  OpenContent(Pattern(static_cast<size_t>(kRead + 5000)));
+  out.resize(static_cast<size_t>(3 * kRead));
+  EXPECT_EQ(RffMessage([&] { qv::GetBytes(out.data(), static_cast<uint32_t>(out.size())); }),
+            "Unexpected EOF at byte " + std::to_string(kRead + 5015));
 }
 
 TEST_F(ReaderStreamTest, ReadErrorNamesTheLastByteConsumed) {
-  OpenContent(Pattern(6000));
+  OpenContent(Pattern(static_cast<size_t>(3 * kRead)));
   qv::HostFailCall(HostCall::Read, 1, EIO);
-  EXPECT_EQ(RffMessage([&] { qv::SeekTo(3000); }), "I/O error 1117 at byte 2999");
+  EXPECT_EQ(RffMessage([&] { qv::SeekTo(kRead + 3000); }), "I/O error 1117 at byte " + std::to_string(kRead + 2999));
 }
 
 class WriterTest : public DatabaseTest {};

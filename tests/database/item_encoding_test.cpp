@@ -238,15 +238,17 @@ TEST_F(ItemTest, IllegalTypeMetBySkipItem) {
   EXPECT_EQ(qv::ReadPosition(), 17);
 }
 
-// Content: A (number 5), a key with a recorded length over a value of 5001
-// bytes, a block of 10000 bytes, B, a block of 4000 bytes (so that every
-// buffer read is a full one); then the content's end and the trailer.
+// Content: A (number 5), a key with a recorded length over a value of 80016
+// bytes, a block of 160000 bytes, B, a block of 64000 bytes (each longer than
+// a read buffer, so that every buffer read is a full one); then the
+// content's end and the trailer.
 std::string LookupContent() {
+  static_assert(qv::kDatabaseReadBufferSize < 64000);
   std::string s = Bytes({0x01, 'A', 0x00, 0x06, 0x05});
-  s += Bytes({0x04, 'L', 'O', 'N', 'G', 0x8A, 0x27, 0x0E}) + std::string(5001, '\x01');  // L = 5002
-  s += Bytes({0x03, 'B', 'L', 'K', 0x00, 0x0E, 0x90, 0x4E}) + std::string(10000, '\x02');
+  s += Bytes({0x04, 'L', 'O', 'N', 'G', 0x91, 0xF1, 0x04, 0x0E}) + std::string(80016, '\x01');  // L = 80017
+  s += Bytes({0x03, 'B', 'L', 'K', 0x00, 0x0E, 0x80, 0xE2, 0x09}) + std::string(160000, '\x02');
   s += Bytes({0x01, 'B', 0x00, 0x09, 0x02, 'h', 'i'});
-  s += Bytes({0x03, 'P', 'A', 'D', 0x00, 0x0E, 0xA0, 0x1F}) + std::string(4000, '\x03');
+  s += Bytes({0x03, 'P', 'A', 'D', 0x00, 0x0E, 0x80, 0xF4, 0x03}) + std::string(64000, '\x03');
   s += Bytes({0x00}) + kTrailer;
   return s;
 }
