@@ -93,7 +93,7 @@ std::string PathNameExtOf(const std::string& path) {
   return Cut(parts.Name + parts.Ext);
 }
 
-int PathExtPos(const std::string& path) {
+int PathExtPos(std::string_view path) {
   for (size_t i = path.size(); i > 0; --i) {
     char c = path[i - 1];
     if (c == '.') return static_cast<int>(i);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -29,7 +30,7 @@ std::string PathDirOf(const std::string& path);
 std::string PathNameExtOf(const std::string& path);
 
 //  FILE.TXT => 5;  DIR.X\FILE => 0;  DIR/FILE => 0;  FILE. => 5
-int PathExtPos(const std::string& path);
+int PathExtPos(std::string_view path);
 //  A\B.TXT => .TXT;  .PROFILE => .PROFILE
 std::string PathExtOf(const std::string& path);
 //  data.qvz => QVZ

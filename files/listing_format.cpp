@@ -85,6 +85,19 @@ std::string FormatFileTime(int64_t fileTime) {
   return FormatDate(time) + ' ' + FormatTime(time);
 }
 
+const std::string& FormatStamp(int64_t fileTime) {
+  // Date and minute are all the text shows, and both follow from the minute.
+  const int64_t minute = fileTime < 0 ? -1 : fileTime / (60 * kFileTimePerSecond);
+  ListingFormatState& state = ListingFormat;
+  if (minute != state.stampMinute) {
+    SystemTime time;
+    if (!PlatformFileTimeToSystemTime(fileTime, time)) time = SystemTime();
+    state.stampText = FormatDate(time) + ' ' + FormatTime(time);
+    state.stampMinute = minute;
+  }
+  return state.stampText;
+}
+
 std::string FormatEntryLine(const FileEntry* entry, uint32_t fields) {
   const EntryDetails noDetails;
   const EntryDetails* details = entry->Details();

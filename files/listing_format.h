@@ -30,6 +30,8 @@ inline constexpr uint32_t kPkzipFields = 920;         // all but the directory
 struct ListingFormatState {
   bool loaded = false;        // regional values read
   RegionalSettings regional;  // separators and short date format (at most 15 characters)
+  int64_t stampMinute = -2;   // of stampText: minutes since 1601, -1 for an invalid time
+  std::string stampText;      // the last FormatStamp
 };
 
 extern ListingFormatState ListingFormat;
@@ -47,6 +49,10 @@ std::string FormatDate(const SystemTime& time);
 // FormatDate, a blank and FormatTime of a file time taken as it is (no
 // conversion to local time); empty when it is not a valid date.
 std::string FormatFileTime(int64_t fileTime);
+// The same, but an invalid file time reads as the zero system time
+// ("00/00/0000 00:00"). The text of the last minute asked for is kept: the
+// entries of a pack file come in runs of one minute.
+const std::string& FormatStamp(int64_t fileTime);
 
 // A name to show: each control byte (below 0x20, and 0x7F) in caret
 // notation, so that no name can drive a terminal or split a line:

@@ -82,8 +82,17 @@ bool MatchName(std::string_view pattern, std::string_view name) {
 }
 
 std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty) {
-  if (keepWhenEmpty && mask.empty()) return std::string(source.substr(0, kShortStringMax));
   std::string out;
+  AppendMask(out, source, mask, keepWhenEmpty);
+  return out;
+}
+
+void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty) {
+  if (keepWhenEmpty && mask.empty()) {
+    out.append(source.substr(0, kShortStringMax));
+    return;
+  }
+  const size_t start = out.size();
   bool sourceUsed = false;
   for (size_t j = 0; j < mask.size(); ++j) {
     const char c = mask[j];
@@ -95,54 +104,61 @@ std::string ApplyMask(std::string_view source, std::string_view mask, bool keepW
     } else {
       out += c;
     }
-    if (out.size() >= kShortStringMax) break;
+    if (out.size() - start >= kShortStringMax) break;
   }
-  if (out.size() > kShortStringMax) out.resize(kShortStringMax);
-  return out;
+  if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
 }
 
-std::string PathRoot(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+std::string PathRoot(std::string_view path) { return std::string(PathRootOf(path)); }
+
+std::string_view PathRootOf(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
     const size_t serverEnd = path.find('\\', 2);
-    if (serverEnd == std::string_view::npos) return std::string(path);
+    if (serverEnd == std::string_view::npos) return path;
     const size_t shareEnd = path.find('\\', serverEnd + 1);
-    return std::string(path.substr(0, shareEnd));
+    return path.substr(0, shareEnd);
   }
   return {};
 }
 
+// Built in one string: UNPACK makes one per entry.
 std::string TargetName(std::string_view source, std::string_view destinationSpec) {
-  const std::string sourceExt = PathExtOf(std::string(source));
-  const std::string destExtRaw = PathExtOf(std::string(destinationSpec));
-  const std::string destExt = destExtRaw.empty() && !sourceExt.empty() ? std::string("*") : destExtRaw;
+  auto extOf = [](std::string_view s) {
+    const int pos = PathExtPos(s);
+    return pos == 0 ? std::string_view() : s.substr(static_cast<size_t>(pos) - 1);
+  };
+  const std::string_view sourceExt = extOf(source);
+  const std::string_view destExtRaw = extOf(destinationSpec);
+  const std::string_view destExt = destExtRaw.empty() && !sourceExt.empty() ? std::string_view("*") : destExtRaw;
 
   const std::string_view src = source.substr(0, source.size() - sourceExt.size());
   const std::string_view dst = destinationSpec.substr(0, destinationSpec.size() - destExtRaw.size());
   // Length of the directory part: up to and including the last "\" or ":".
   auto dirLength = [](std::string_view s) {
-    const size_t p = s.find_last_of("\\:");
-    return p == std::string_view::npos ? size_t{0} : p + 1;
+    size_t p = s.size();
+    while (p > 0 && s[p - 1] != '\\' && s[p - 1] != ':') --p;
+    return p;
   };
   const size_t srcDirLen = dirLength(src);
   const size_t dstDirLen = dirLength(dst);
-  const std::string srcRoot = PathRoot(src);
-  const std::string dstRoot = PathRoot(dst);
-  const std::string& root = dstRoot.empty() ? srcRoot : dstRoot;
+  const std::string_view srcRoot = PathRootOf(src);
+  const std::string_view dstRoot = PathRootOf(dst);
 
+  std::string out;
+  out.reserve(source.size() + destinationSpec.size() + 8);
+  out.append(dstRoot.empty() ? srcRoot : dstRoot);
   std::string_view srcDir;
   if (srcDirLen > srcRoot.size()) srcDir = src.substr(srcRoot.size(), srcDirLen - srcRoot.size());
-  std::string directory;
   if (dstDirLen > dstRoot.size()) {
     const std::string_view dstDir = dst.substr(dstRoot.size(), dstDirLen - dstRoot.size());
     if (!srcDir.empty() && srcDir.back() == dstDir.back()) srcDir.remove_suffix(1);
-    directory = ApplyMask(srcDir, dstDir, false);
+    AppendMask(out, srcDir, dstDir, false);
   } else {
-    directory = std::string(srcDir);
+    out.append(srcDir);
   }
-
-  std::string out = root + directory + ApplyMask(src.substr(srcDirLen), dst.substr(dstDirLen), true) +
-                    ApplyMask(sourceExt, destExt, false);
+  AppendMask(out, src.substr(srcDirLen), dst.substr(dstDirLen), true);
+  AppendMask(out, sourceExt, destExt, false);
   if (out.size() > kShortStringMax) out.resize(kShortStringMax);
   return out;
 }

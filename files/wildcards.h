@@ -23,9 +23,12 @@ bool MatchName(std::string_view pattern, std::string_view name);
 //   ("REPORT", "??X*") => "REXORT";  ("AB", "???X") => "ABX"
 // An empty mask gives the source when keepWhenEmpty is set.
 std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty);
+// The same, appended to out.
+void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty);
 
 // "C:" of a drive path, "\\SERVER\SHARE" of a UNC path, else empty.
 std::string PathRoot(std::string_view path);
+std::string_view PathRootOf(std::string_view path);  // the same, within path
 
 // The destination path of one source file under a destination spec.
 //   ("C:\DATA\A.TXT", "*.BAK") => "C:\DATA\A.BAK"

@@ -41,6 +41,7 @@ void ResetUnpackRun() {
   u.listingLine.clear();
   u.packFullFor.clear();
   u.packFull.clear();
+  u.packFullLast.clear();
   u.skipEntry = 0;
   u.listFile = TextFile{};
   u.output = ByteFile{};

@@ -46,6 +46,7 @@ struct UnpackRun {
   std::string listingLine;         // of the current entry, until it is written
   std::string packFullFor;         // the pack name packFull was made from
   std::string packFull;            // its full name, made once per name
+  std::string packFullLast;        // the last component of packFull
   std::string destinationSpec;     // the output spec destination was made for
   std::string destinationFolder;   // the stored folder it was made for ("" none)
   std::string destination;         // where that folder's entries go

@@ -1,4 +1,6 @@
 // One file entry of UNPACK and CAT, from its listing line to its stamp.
+#include <algorithm>
+
 #include "codec/lzw_expand.h"
 #include "config/error_text.h"
 #include "config/path_utils.h"
@@ -36,12 +38,13 @@ bool NamesPackFile(const std::string& name) {
   if (u.packFull.empty() || u.packFullFor != pack) {
     u.packFull = PathFull(pack);
     u.packFullFor = pack;
+    u.packFullLast = LastComponent(u.packFull);
   }
   // Full names end in the last components of the names they come from,
   // unless they were cut at the length limit: names that end differently
   // cannot be the pack file, and need no full name.
   if (u.packFull.size() + 1 < kShortStringMax) {
-    const std::string_view mine = LastComponent(name), its = LastComponent(u.packFull);
+    const std::string_view mine = LastComponent(name), its = u.packFullLast;
     if (!mine.empty() && !its.empty() && !SameIgnoringCase(mine, its)) return false;
   }
   return SameIgnoringCase(PathFull(name), u.packFull);
@@ -126,8 +129,9 @@ void FinishOutput() {
 }  // namespace
 
 bool IsPlainKey(const std::string& key) {
-  if (PathTrim(key).empty() || key == "." || key == "..") return false;
-  return key.find_first_of("\\/:") == std::string::npos && key.find("..") == std::string::npos;
+  if (key.find_first_not_of(' ') == std::string::npos || key == "." || key == "..") return false;
+  const bool separated = std::any_of(key.begin(), key.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; });
+  return !separated && key.find("..") == std::string::npos;
 }
 
 std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
@@ -137,9 +141,10 @@ std::string OutputNameFor(const std::string& key, const std::string& storedPath,
   // prefix, whatever name follows: the entries after it in the same folder
   // reuse its destination.
   UnpackRun& u = unpackRun;
-  const size_t end = storedPath.find_last_of("\\/:");
-  const bool byPrefix = end != std::string::npos && storedPath[end] != '/';
-  const std::string_view folder = byPrefix ? std::string_view(storedPath).substr(0, end + 1) : std::string_view();
+  size_t end = storedPath.size();
+  while (end > 0 && storedPath[end - 1] != '\\' && storedPath[end - 1] != '/' && storedPath[end - 1] != ':') --end;
+  const bool byPrefix = end > 0 && storedPath[end - 1] != '/';
+  const std::string_view folder = byPrefix ? std::string_view(storedPath).substr(0, end) : std::string_view();
   if (!byPrefix || folder != u.destinationFolder || outputSpec != u.destinationSpec) {
     const std::string head = outputSpec.substr(0, marker);
     const std::string tail = outputSpec.substr(marker + 2);

@@ -56,12 +56,11 @@ void WriteLogHeader() {
 }
 
 std::string ListingLine(uint32_t size, int64_t fileTime, const std::string& name) {
-  SystemTime time;
-  if (!PlatformFileTimeToSystemTime(fileTime, time)) time = SystemTime();
-  const std::string date = FormatDate(time), clock = FormatTime(time), bytes = std::to_string(size);
+  const std::string& stamp = FormatStamp(fileTime);
+  const std::string bytes = std::to_string(size);
   std::string line;
-  line.reserve(name.size() + date.size() + clock.size() + bytes.size() + 3);
-  line.append(name).append(1, ' ').append(date).append(1, ' ').append(clock).append(1, ' ').append(bytes);
+  line.reserve(name.size() + stamp.size() + bytes.size() + 2);
+  line.append(name).append(1, ' ').append(stamp).append(1, ' ').append(bytes);
   return Cut(std::move(line));
 }
 
