@@ -95,7 +95,13 @@ bool SelectReader(DatabaseFile* file);
 bool SelectWriter(DatabaseFile* file);
 
 // Byte stream of the current reader.
-uint8_t GetByte();
+uint8_t GetByteRefilling();  // GetByte once the buffer is used up
+// Items are read a byte at a time: the buffered case costs no call.
+inline uint8_t GetByte() {
+  DatabaseReader& r = CurrentReader;
+  if (r.index < r.fill) return r.file->readBuffer[static_cast<size_t>(r.index++)];
+  return GetByteRefilling();
+}
 uint16_t GetWord();
 uint32_t GetLongWord();
 void GetBytes(void* destination, uint32_t count);

@@ -171,7 +171,7 @@ std::string ReadTitle() {
   return title;
 }
 
-uint8_t GetByte() {
+uint8_t GetByteRefilling() {
   DatabaseReader& r = Reader();
   if (r.index >= r.fill) Refill();
   return r.file->readBuffer[static_cast<size_t>(r.index++)];

@@ -160,9 +160,11 @@ void UnpackFileEntry() {
   const VolumeInput& in = volumeInput;
   ++u.foundForSpec;
   ++u.filesFound;
-  std::string prefix;
-  if (u.listing) prefix = in.segment == 1 ? "  " : std::to_string(in.segment) + " ";
-  u.listingLine = prefix + ListingLine(in.header.size, in.header.fileTime, in.header.path);
+  // Built in the same string each time: no allocation per entry.
+  std::string& line = u.listingLine;
+  line.clear();
+  if (u.listing) line.append(in.segment == 1 ? "  " : std::to_string(in.segment) + " ");
+  AppendListingLine(line, in.header.size, in.header.fileTime, in.header.path);
   u.bytesWritten = 0;
   u.skipEntry = OpenOutput();
   if (u.skipEntry != 0) {

@@ -56,12 +56,15 @@ void WriteLogHeader() {
 }
 
 std::string ListingLine(uint32_t size, int64_t fileTime, const std::string& name) {
-  const std::string& stamp = FormatStamp(fileTime);
-  const std::string bytes = std::to_string(size);
   std::string line;
-  line.reserve(name.size() + stamp.size() + bytes.size() + 2);
-  line.append(name).append(1, ' ').append(stamp).append(1, ' ').append(bytes);
-  return Cut(std::move(line));
+  AppendListingLine(line, size, fileTime, name);
+  return line;
+}
+
+void AppendListingLine(std::string& out, uint32_t size, int64_t fileTime, const std::string& name) {
+  const size_t start = out.size();
+  out.append(name).append(1, ' ').append(FormatStamp(fileTime)).append(1, ' ').append(std::to_string(size));
+  if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
 }
 
 }  // namespace qv

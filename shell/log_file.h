@@ -32,6 +32,8 @@ void WriteLogHeader();
 // "A.TXT 05/03/2017 14:07 1234": name, date, time of the file time taken as
 // it is (no zone conversion), size. Cut at 255.
 std::string ListingLine(uint32_t size, int64_t fileTime, const std::string& name);
+// The same line appended to out (itself cut at 255).
+void AppendListingLine(std::string& out, uint32_t size, int64_t fileTime, const std::string& name);
 
 // Closes an open log and detaches it (tests; the run's end does the same).
 void CloseLog();

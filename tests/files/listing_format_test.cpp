@@ -151,5 +151,25 @@ TEST_F(ListingFormatTest, FileTimeTakenAsItIs) {
   EXPECT_EQ(FormatFileTime(-1), "");
 }
 
+// Asked in a row, as a pack file's entries ask: each answer is its own
+// minute's, whatever came before; the regional values read afresh count.
+TEST_F(ListingFormatTest, StampsInARow) {
+  const int64_t minute = 60 * kFileTimePerSecond;
+  const int64_t t = FileTimeOf(2017, 3, 5, 14, 7);
+  const struct {
+    int64_t fileTime;
+    const char* text;
+  } row[] = {
+      {t, "05/03/2017 14:07"},          {t + minute - 1, "05/03/2017 14:07"},
+      {t + minute, "05/03/2017 14:08"}, {t - 1, "05/03/2017 14:06"},
+      {-1, "00/00/0000 00:00"},         {-minute * 5, "00/00/0000 00:00"},
+      {0, "01/01/1601 00:00"},          {t + 24 * 60 * minute, "06/03/2017 14:07"},
+      {t, "05/03/2017 14:07"},
+  };
+  for (const auto& step : row) EXPECT_EQ(FormatStamp(step.fileTime), step.text) << step.fileTime;
+  UseFormats("de_DE.UTF-8", "%d.%m.%Y", "%H.%M");
+  EXPECT_EQ(FormatStamp(t), "05.03.2017 14.07");
+}
+
 }  // namespace
 }  // namespace qv
