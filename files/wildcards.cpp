@@ -1,5 +1,7 @@
 #include "files/wildcards.h"
 
+#include <algorithm>
+
 #include "config/path_utils.h"
 #include "platform/ascii_text.h"
 
@@ -22,6 +24,13 @@ size_t FindSegment(std::string_view segment, std::string_view text, size_t first
     if (SegmentMatchesAt(segment, text, p)) return p;
   }
   return std::string_view::npos;
+}
+
+// text in upper case: itself when it holds no lower case, else a copy.
+std::string_view UpperView(std::string_view text, std::string& copy) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return UpperAscii(c) == c; })) return text;
+  copy = UpperAscii(text);
+  return copy;
 }
 
 }  // namespace
@@ -63,12 +72,12 @@ bool MatchPattern(std::string_view pattern, std::string_view text) {
 }
 
 bool MatchName(std::string_view pattern, std::string_view name) {
-  const std::string p = UpperAscii(pattern);
-  const std::string n = UpperAscii(name);
-  const size_t patternDot = p.rfind('.');
-  const size_t nameDot = n.rfind('.');
-  const std::string_view pv(p);
-  const std::string_view nv(n);
+  // Specs and keys mostly come in upper case already.
+  std::string patternCopy, nameCopy;
+  const std::string_view pv = UpperView(pattern, patternCopy);
+  const std::string_view nv = UpperView(name, nameCopy);
+  const size_t patternDot = pv.rfind('.');
+  const size_t nameDot = nv.rfind('.');
 
   if (patternDot == std::string::npos) return MatchPattern(pv, nv);
   const std::string_view patternBase = pv.substr(0, patternDot);
@@ -94,7 +103,7 @@ void AppendMask(std::string& out, std::string_view source, std::string_view mask
   }
   const size_t start = out.size();
   bool sourceUsed = false;
-  for (size_t j = 0; j < mask.size(); ++j) {
+  for (size_t j = 0; j < mask.size() && out.size() - start < kShortStringMax;) {
     const char c = mask[j];
     if (c == '?') {
       if (!sourceUsed && j < source.size()) out += source[j];
@@ -102,9 +111,15 @@ void AppendMask(std::string& out, std::string_view source, std::string_view mask
       if (!sourceUsed && j < source.size()) out.append(source.substr(j));
       sourceUsed = true;
     } else {
-      out += c;
+      // A run of plain characters goes in at once; the cut below keeps
+      // what a character at a time would have kept.
+      size_t end = j + 1;
+      while (end < mask.size() && mask[end] != '?' && mask[end] != '*') ++end;
+      out.append(mask.substr(j, end - j));
+      j = end;
+      continue;
     }
-    if (out.size() - start >= kShortStringMax) break;
+    ++j;
   }
   if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
 }
@@ -122,8 +137,14 @@ std::string_view PathRootOf(std::string_view path) {
   return {};
 }
 
-// Built in one string: UNPACK makes one per entry.
 std::string TargetName(std::string_view source, std::string_view destinationSpec) {
+  std::string out;
+  AppendTargetName(out, source, destinationSpec);
+  return out;
+}
+
+// Built in place: UNPACK makes one per entry.
+void AppendTargetName(std::string& out, std::string_view source, std::string_view destinationSpec) {
   auto extOf = [](std::string_view s) {
     const int pos = PathExtPos(s);
     return pos == 0 ? std::string_view() : s.substr(static_cast<size_t>(pos) - 1);
@@ -145,8 +166,7 @@ std::string TargetName(std::string_view source, std::string_view destinationSpec
   const std::string_view srcRoot = PathRootOf(src);
   const std::string_view dstRoot = PathRootOf(dst);
 
-  std::string out;
-  out.reserve(source.size() + destinationSpec.size() + 8);
+  const size_t start = out.size();
   out.append(dstRoot.empty() ? srcRoot : dstRoot);
   std::string_view srcDir;
   if (srcDirLen > srcRoot.size()) srcDir = src.substr(srcRoot.size(), srcDirLen - srcRoot.size());
@@ -159,8 +179,7 @@ std::string TargetName(std::string_view source, std::string_view destinationSpec
   }
   AppendMask(out, src.substr(srcDirLen), dst.substr(dstDirLen), true);
   AppendMask(out, sourceExt, destExt, false);
-  if (out.size() > kShortStringMax) out.resize(kShortStringMax);
-  return out;
+  if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
 }
 
 size_t WildcardPos(std::string_view spec) {

@@ -35,6 +35,8 @@ std::string_view PathRootOf(std::string_view path);  // the same, within path
 //   ("C:\DATA\A.TXT", "D:*.*") => "D:\DATA\A.TXT"
 //   ("DATA\A.TXT", "C:\OUT\")  => "C:\OUT\A.TXT"
 std::string TargetName(std::string_view source, std::string_view destinationSpec);
+// The same, appended to out.
+void AppendTargetName(std::string& out, std::string_view source, std::string_view destinationSpec);
 
 // 1-based position of the first "?" or "*", or of an earlier doubled
 // backslash (the recursion marker) at position 2 or later; 0 if neither.

@@ -176,7 +176,7 @@ void SearchLoop() {
       Run.endOfInput = true;
       u.wild = false;
     } else {
-      u.spec = UpperAscii(u.spec);
+      for (char& c : u.spec) c = UpperAscii(c);
       if (Run.debugMode) ConsoleWriteLine("inspec=" + u.spec + " outspec=" + u.outputSpec);
       const bool matched = FindMatch();
       if (!matched) {

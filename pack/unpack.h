@@ -76,6 +76,9 @@ void UnpackFileEntry();
 // outputName for the current entry from its key, its stored path and the
 // output spec (a doubled backslash puts the stored folder in its place).
 std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec);
+// The same, built in name (the run's outputName keeps its room that way).
+void BuildOutputName(std::string& name, const std::string& key, const std::string& storedPath,
+                     const std::string& outputSpec);
 
 // A key PACK could have written: a bare name that reaches no other folder.
 bool IsPlainKey(const std::string& key);

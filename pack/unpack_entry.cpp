@@ -83,7 +83,7 @@ int32_t OpenOutput() {
     LogWriteLine("*** " + in.keyName + " is not a file name - skipped");
     return 1;
   }
-  u.outputName = OutputNameFor(in.keyName, in.header.path, u.outputSpec);
+  BuildOutputName(u.outputName, in.keyName, in.header.path, u.outputSpec);
   if (NamesPackFile(u.outputName)) {
     SendListingLine();
     u.outputName = ConsoleAskName("file has same name as ZIP file - give another name: ");
@@ -135,8 +135,19 @@ bool IsPlainKey(const std::string& key) {
 }
 
 std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
+  std::string name;
+  BuildOutputName(name, key, storedPath, outputSpec);
+  return name;
+}
+
+void BuildOutputName(std::string& name, const std::string& key, const std::string& storedPath,
+                     const std::string& outputSpec) {
+  name.clear();
   const size_t marker = outputSpec.find("\\\\");
-  if (marker == std::string::npos) return TargetName(key, outputSpec);
+  if (marker == std::string::npos) {
+    AppendTargetName(name, key, outputSpec);
+    return;
+  }
   // A stored path whose folder ends in "\" or ":" has the folder of that
   // prefix, whatever name follows: the entries after it in the same folder
   // reuse its destination.
@@ -152,7 +163,7 @@ std::string OutputNameFor(const std::string& key, const std::string& storedPath,
     u.destinationFolder = folder;
     u.destinationSpec = outputSpec;
   }
-  return TargetName(key, u.destination);
+  AppendTargetName(name, key, u.destination);
 }
 
 void UnpackFileEntry() {

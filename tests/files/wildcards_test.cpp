@@ -81,6 +81,11 @@ TEST(ApplyMask, Examples) {
   EXPECT_EQ(ApplyMask("AB", "", true), "AB");
   EXPECT_EQ(ApplyMask("AB", "", false), "");
   EXPECT_EQ(ApplyMask(std::string(200, 'A'), "*" + std::string(100, 'B'), false).size(), 255u);
+  // Plain characters between wildcards keep the positions of the source.
+  EXPECT_EQ(ApplyMask("REPORT", "A?B?*", false), "AEBORT");
+  EXPECT_EQ(ApplyMask("REPORT", "XY*Z", false), "XYPORTZ");
+  EXPECT_EQ(ApplyMask("R", std::string(300, 'L') + "?", false), std::string(255, 'L'));
+  EXPECT_EQ(ApplyMask(std::string(300, 'S'), std::string(254, 'L') + "?*", false), std::string(254, 'L') + "S");
 }
 
 TEST(PathRoot, DriveUncAndNone) {
