@@ -58,6 +58,7 @@ struct KeyHeader {
 int32_t GetNumber();
 int16_t GetInteger();  // "Number out of range" outside -32768..32767
 std::string GetString(int limit);
+void GetString(std::string& text, int limit);  // the same, into text
 void GetSet(uint8_t* bytes, int size);
 ItemType GetTypeByte();
 bool TryType(int type, int kind);

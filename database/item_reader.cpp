@@ -129,12 +129,17 @@ int16_t GetInteger() {
 }
 
 std::string GetString(int limit) {
+  std::string text;
+  GetString(text, limit);
+  return text;
+}
+
+void GetString(std::string& text, int limit) {
   int length = GetByte();
   int keep = std::clamp(limit, 0, length);
-  std::string text(static_cast<size_t>(keep), '\0');
+  text.resize(static_cast<size_t>(keep));
   GetBytes(text.data(), static_cast<uint32_t>(keep));
   StepOver(length - keep);
-  return text;
 }
 
 void GetSet(uint8_t* bytes, int size) {

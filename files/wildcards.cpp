@@ -1,7 +1,5 @@
 #include "files/wildcards.h"
 
-#include <algorithm>
-
 #include "config/path_utils.h"
 #include "platform/ascii_text.h"
 
@@ -24,13 +22,6 @@ size_t FindSegment(std::string_view segment, std::string_view text, size_t first
     if (SegmentMatchesAt(segment, text, p)) return p;
   }
   return std::string_view::npos;
-}
-
-// text in upper case: itself when it holds no lower case, else a copy.
-std::string_view UpperView(std::string_view text, std::string& copy) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return UpperAscii(c) == c; })) return text;
-  copy = UpperAscii(text);
-  return copy;
 }
 
 }  // namespace
@@ -72,12 +63,12 @@ bool MatchPattern(std::string_view pattern, std::string_view text) {
 }
 
 bool MatchName(std::string_view pattern, std::string_view name) {
-  // Specs and keys mostly come in upper case already.
-  std::string patternCopy, nameCopy;
-  const std::string_view pv = UpperView(pattern, patternCopy);
-  const std::string_view nv = UpperView(name, nameCopy);
-  const size_t patternDot = pv.rfind('.');
-  const size_t nameDot = nv.rfind('.');
+  const std::string p = UpperAscii(pattern);
+  const std::string n = UpperAscii(name);
+  const size_t patternDot = p.rfind('.');
+  const size_t nameDot = n.rfind('.');
+  const std::string_view pv(p);
+  const std::string_view nv(n);
 
   if (patternDot == std::string::npos) return MatchPattern(pv, nv);
   const std::string_view patternBase = pv.substr(0, patternDot);

@@ -119,8 +119,17 @@ int64_t ReadTimeArray(int32_t& segment) {
 }  // namespace
 
 EntryHeader ReadEntryHeader(int32_t& segment) {
-  ExpectType(kTypeTyped, kKindList);
   EntryHeader header;
+  ReadEntryHeader(header, segment);
+  return header;
+}
+
+// Read into the caller's header, whose path keeps its room from entry to
+// entry.
+void ReadEntryHeader(EntryHeader& header, int32_t& segment) {
+  ExpectType(kTypeTyped, kKindList);
+  header.size = 0;
+  header.fileTime = 0;
   segment = 1;
   if (TryType(kTypeNumber, kKindSingle)) {
     int32_t method = GetInteger();
@@ -141,9 +150,8 @@ EntryHeader ReadEntryHeader(int32_t& segment) {
     header.attributes = kSettingAttributes;
   }
   ExpectType(kTypeString, kKindSingle);
-  header.path = GetString(kShortStringMax);
+  GetString(header.path, kShortStringMax);
   if (Run.debugMode) ConsoleWriteLine("Header for " + header.path);
-  return header;
 }
 
 }  // namespace qv

@@ -74,6 +74,7 @@ void WriteEntryHeader(bool moved, const std::string& fullPath, int64_t lastWrite
 // file entry, or at the 00 that ends a setting or marker. Sets
 // activeMethod; a method above packMethod ends the run (runtime error 224).
 EntryHeader ReadEntryHeader(int32_t& segment);
+void ReadEntryHeader(EntryHeader& header, int32_t& segment);  // the same, into header
 
 // Relative to the current directory (RELATIVE option).
 std::string MakeRelative(const std::string& path);

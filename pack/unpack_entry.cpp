@@ -129,9 +129,14 @@ void FinishOutput() {
 }  // namespace
 
 bool IsPlainKey(const std::string& key) {
-  if (key.find_first_not_of(' ') == std::string::npos || key == "." || key == "..") return false;
-  const bool separated = std::any_of(key.begin(), key.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; });
-  return !separated && key.find("..") == std::string::npos;
+  // One pass: no separator, no "..", not blanks only, not ".".
+  bool blank = true;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (c == '\\' || c == '/' || c == ':' || (c == '.' && i > 0 && key[i - 1] == '.')) return false;
+    if (c != ' ') blank = false;
+  }
+  return !blank && key != ".";
 }
 
 std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {

@@ -98,13 +98,13 @@ bool NextEntry(bool continuation) {
   in.keyName = key.name;
   if (key.name == kMarkerName) {
     // Moved-entry marker: the file it announces starts the next volume.
-    in.header = ReadEntryHeader(in.segment);
+    ReadEntryHeader(in.header, in.segment);
     SkipItems();
     ExpectType(0, kKindSingle);
     NextVolume();
     return false;
   }
-  if (!key.name.empty()) in.header = ReadEntryHeader(in.segment);
+  if (!key.name.empty()) ReadEntryHeader(in.header, in.segment);
   return false;
 }
 

@@ -49,7 +49,7 @@ TEST(OutputNameForTest, TheKeyUnderTheOutputSpecOrTheStoredFolderInPlaceOfTheMar
 
 TEST(IsPlainKeyTest, KeysThatReachAnotherFolderAreNoPlainNames) {
   for (const char* key : {"A.TXT", "README", "A B.TXT", ".PROFILE", "X."}) EXPECT_TRUE(IsPlainKey(key)) << key;
-  for (const char* key : {"..\\A.TXT", "SUB\\A.TXT", "\\A.TXT", "A/B", "C:A.TXT", "..", ".", "A..B", "...", "  "}) {
+  for (const char* key : {"..\\A.TXT", "SUB\\A.TXT", "\\A.TXT", "A/B", "C:A.TXT", "..", ".", "A..B", "...", "  ", ""}) {
     EXPECT_FALSE(IsPlainKey(key)) << key;
   }
 }
