@@ -7,29 +7,29 @@ namespace qv {
 
 namespace {
 
-bool SegmentMatchesAt(std::string_view segment, std::string_view text, size_t at) {
+// fold: a-z meet A-Z, as if both sides had been upper-cased.
+bool SegmentMatchesAt(std::string_view segment, std::string_view text, size_t at, bool fold) {
   for (size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] != '?' && segment[i] != text[at + i]) return false;
+    const char s = segment[i], t = text[at + i];
+    if (s != '?' && s != t && (!fold || UpperAscii(s) != UpperAscii(t))) return false;
   }
   return true;
 }
 
 // Leftmost 0-based position p in [first, last] where segment matches text,
 // "?" matching any character; npos when there is none.
-size_t FindSegment(std::string_view segment, std::string_view text, size_t first, size_t last) {
+size_t FindSegment(std::string_view segment, std::string_view text, size_t first, size_t last, bool fold) {
   if (last < first || last + segment.size() > text.size()) return std::string_view::npos;
   for (size_t p = first; p <= last; ++p) {
-    if (SegmentMatchesAt(segment, text, p)) return p;
+    if (SegmentMatchesAt(segment, text, p, fold)) return p;
   }
   return std::string_view::npos;
 }
 
-}  // namespace
-
-bool MatchPattern(std::string_view pattern, std::string_view text) {
+bool MatchStars(std::string_view pattern, std::string_view text, bool fold) {
   const size_t firstStar = pattern.find('*');
   if (firstStar == std::string_view::npos) {
-    return pattern.size() == text.size() && SegmentMatchesAt(pattern, text, 0);
+    return pattern.size() == text.size() && SegmentMatchesAt(pattern, text, 0, fold);
   }
   const std::string_view prefix = pattern.substr(0, firstStar);
   // Only a star at least two beyond the first one closes a middle part;
@@ -45,40 +45,41 @@ bool MatchPattern(std::string_view pattern, std::string_view text) {
     suffix = pattern.substr(lastStar + 1);
   }
 
-  if (text.size() < prefix.size() || !SegmentMatchesAt(prefix, text, 0)) return false;
+  if (text.size() < prefix.size() || !SegmentMatchesAt(prefix, text, 0, fold)) return false;
 
   size_t suffixStart = text.size();
   if (!suffix.empty()) {
     if (text.size() < suffix.size()) return false;
     suffixStart = text.size() - suffix.size();
     if (suffixStart < prefix.size()) return false;
-    if (!SegmentMatchesAt(suffix, text, suffixStart)) return false;
+    if (!SegmentMatchesAt(suffix, text, suffixStart, fold)) return false;
   }
 
   if (!middle.empty()) {
     if (suffixStart < middle.size()) return false;
-    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size()) != std::string_view::npos;
+    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size(), fold) != std::string_view::npos;
   }
   return true;
 }
 
-bool MatchName(std::string_view pattern, std::string_view name) {
-  const std::string p = UpperAscii(pattern);
-  const std::string n = UpperAscii(name);
-  const size_t patternDot = p.rfind('.');
-  const size_t nameDot = n.rfind('.');
-  const std::string_view pv(p);
-  const std::string_view nv(n);
+}  // namespace
 
-  if (patternDot == std::string::npos) return MatchPattern(pv, nv);
-  const std::string_view patternBase = pv.substr(0, patternDot);
-  const std::string_view patternExt = pv.substr(patternDot + 1);
-  if (nameDot != std::string::npos) {
-    return MatchPattern(patternBase, nv.substr(0, nameDot)) && MatchPattern(patternExt, nv.substr(nameDot + 1));
+bool MatchPattern(std::string_view pattern, std::string_view text) { return MatchStars(pattern, text, false); }
+
+// Folded as it compares: no upper-case copies of the two.
+bool MatchName(std::string_view pattern, std::string_view name) {
+  const size_t patternDot = pattern.rfind('.');
+  const size_t nameDot = name.rfind('.');
+  if (patternDot == std::string_view::npos) return MatchStars(pattern, name, true);
+  const std::string_view patternBase = pattern.substr(0, patternDot);
+  const std::string_view patternExt = pattern.substr(patternDot + 1);
+  if (nameDot != std::string_view::npos) {
+    return MatchStars(patternBase, name.substr(0, nameDot), true) &&
+           MatchStars(patternExt, name.substr(nameDot + 1), true);
   }
   // A name without an extension only meets "x." and "x.*".
   if (!patternExt.empty() && patternExt != "*") return false;
-  return MatchPattern(patternBase, nv);
+  return MatchStars(patternBase, name, true);
 }
 
 std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty) {

@@ -35,6 +35,8 @@ TEST(MatchName, Table) {
       {"*.TXT", "README", false},
       {"README.*", "README", true},
       {"*.txt", "notes.TXT", true},
+      {"a*mid*Z.tXt", "AxxMIDyyz.TXT", true},  // a-z folded in every part of a pattern
+      {"a*mid*z", "AxxMIXyyz", false},
       {"*\xe9*", "caf\xe9.txt", true},  // bytes outside a-z compare as they are
       {"*\xc9*", "caf\xe9.txt", false},
   };
