@@ -14,7 +14,9 @@ namespace qv {
 
 namespace {
 
-int RealOpen(const char* path, int flags, unsigned mode) { return ::open(path, flags, static_cast<mode_t>(mode)); }
+int RealOpen(int dirfd, const char* path, int flags, unsigned mode) {
+  return ::openat(dirfd, path, flags, static_cast<mode_t>(mode));
+}
 int64_t RealRead(int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); }
 int64_t RealWrite(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count); }
 int64_t RealWriteTwo(int fd, const void* first, size_t firstCount, const void* second, size_t secondCount) {
@@ -89,8 +91,9 @@ void HostFailCall(HostCall call, int64_t nth, int error, bool onwards) {
   fault = HostFault{nth, error, onwards, false};
 }
 
-int HostOpen(const char* path, int flags, unsigned mode) {
-  return Faulted(HostCall::Open) ? -1 : hostCallState.table.open(path, flags, mode);
+int HostOpen(const char* path, int flags, unsigned mode) { return HostOpenAt(AT_FDCWD, path, flags, mode); }
+int HostOpenAt(int dirfd, const char* path, int flags, unsigned mode) {
+  return Faulted(HostCall::Open) ? -1 : hostCallState.table.open(dirfd, path, flags, mode);
 }
 int64_t HostRead(int fd, void* buffer, size_t count) {
   return Faulted(HostCall::Read) ? -1 : hostCallState.table.read(fd, buffer, count);

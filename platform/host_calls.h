@@ -9,7 +9,7 @@
 // Not in the table, called directly, so no test can fail them this way: the
 // lookups of names (stat, lstat, statx, realpath, readlink, readdir of an
 // opened folder, and the open and fstat of a folder the letter-case index
-// holds for its stamps), getcwd and chdir, lseek, the fsync of an atomic
+// holds open), getcwd and chdir, lseek, the fsync of an atomic
 // replace, and reading /proc and /sys.
 #pragma once
 
@@ -44,7 +44,8 @@ enum class HostCall : int {
 };
 
 struct HostCallTable {
-  int (*open)(const char* path, int flags, unsigned mode);
+  // path relative to dirfd, which is AT_FDCWD unless a folder is held open.
+  int (*open)(int dirfd, const char* path, int flags, unsigned mode);
   int64_t (*read)(int fd, void* buffer, size_t count);
   int64_t (*write)(int fd, const void* buffer, size_t count);
   int (*close)(int fd);
@@ -92,6 +93,7 @@ void HostFailCall(HostCall call, int64_t nth, int error, bool onwards = false);
 
 // The calls the layer makes: a planned fault first, then the table.
 int HostOpen(const char* path, int flags, unsigned mode);
+int HostOpenAt(int dirfd, const char* path, int flags, unsigned mode);
 int64_t HostRead(int fd, void* buffer, size_t count);
 int64_t HostWrite(int fd, const void* buffer, size_t count);
 int64_t HostWriteTwo(int fd, const void* first, size_t firstCount, const void* second, size_t secondCount);

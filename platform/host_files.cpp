@@ -69,7 +69,10 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
     // A file seen missing is made only if still missing, so that "created"
     // is never wrong about a file that appeared since.
     if (request.create == OpenCreate::MustNotExist || (creating && !exists)) flags |= O_EXCL;
-    fd = HostOpen(host.path.c_str(), flags, 0666);
+    // A new file of a folder held open is made through it, as it was found
+    // missing there.
+    const int held = creating && !exists && host.missing ? NameCaseHeldFolder(host.parent) : -1;
+    fd = held >= 0 ? HostOpenAt(held, host.name.c_str(), flags, 0666) : HostOpen(host.path.c_str(), flags, 0666);
     if (fd >= 0) break;
     if (errno == EEXIST && request.create != OpenCreate::MustNotExist && !exists &&
         ::lstat(host.path.c_str(), &before) == 0) {

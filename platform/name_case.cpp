@@ -34,7 +34,8 @@ bool StampAfterOwnChange(const std::string& folder, struct stat& st) {
   if (s.heldHandle >= 0 && s.heldFolder == folder) return ::fstat(s.heldHandle, &st) == 0;
   if (s.lastChanged == folder) {
     LetGoOfHeldFolder();
-    s.heldHandle = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // Only a folder itself, as IndexOf sees one found as given: no link.
+    s.heldHandle = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (s.heldHandle >= 0) {
       s.heldFolder = folder;
       return ::fstat(s.heldHandle, &st) == 0;
@@ -106,10 +107,20 @@ std::string NameCaseLookupOther(const std::string& folder, const std::string& na
 bool NameCaseKnownMissing(const std::string& folder, const std::string& name) {
   auto found = nameCaseState.folders.find(folder);
   if (found == nameCaseState.folders.end()) return false;
-  // As IndexOf sees a folder found as given: no link stands there.
   struct stat st;
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !Current(found->second, st)) return false;
+  const int held = NameCaseHeldFolder(folder);
+  if (held >= 0) {
+    if (::fstat(held, &st) != 0 || !Current(found->second, st)) return false;
+  } else if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !Current(found->second, st)) {
+    // As IndexOf sees a folder found as given: no link stands there.
+    return false;
+  }
   return found->second.names.find(UpperAscii(name)) == found->second.names.end();
+}
+
+int NameCaseHeldFolder(const std::string& folder) {
+  const NameCaseState& s = nameCaseState;
+  return s.heldHandle >= 0 && s.heldFolder == folder ? s.heldHandle : -1;
 }
 
 void NameCaseAdded(const std::string& folder, const std::string& name) {

@@ -30,7 +30,8 @@ struct NameCaseState {
   std::unordered_map<std::string, FolderIndex> folders;  // by host folder path
   int64_t rebuilds = 0;                                  // indexes built, for tests
   // Own changes come in runs in one folder: from the second in a row on,
-  // that folder is held open, so that stamping it again walks no path.
+  // that folder is held open, so that checking and stamping it and making
+  // files in it walk no path.
   std::string lastChanged;  // the folder of the last own change
   std::string heldFolder;   // the folder held open, "" none
   int heldHandle = -1;
@@ -47,7 +48,13 @@ std::string NameCaseLookupOther(const std::string& folder, const std::string& na
 
 // True when folder's index is current and holds no name equal to name in
 // any case: the name is missing without a look at it. False says nothing.
+// A folder held open is checked through its handle, and a file found missing
+// there is made through it too (NameCaseHeldFolder), so the check and the
+// create see the same folder even if its path is pointed elsewhere meanwhile
+// (a parent renamed): the files go on into the folder that was checked.
 bool NameCaseKnownMissing(const std::string& folder, const std::string& name);
+// The handle folder is held open by, or -1.
+int NameCaseHeldFolder(const std::string& folder);
 
 // Own changes to a folder, so its index need not be rebuilt.
 void NameCaseAdded(const std::string& folder, const std::string& name);

@@ -317,12 +317,12 @@ TEST_F(SharedConfigTest, EachWriteReportsItsOwnOutcome) {
 }
 
 // Files can be read but nothing can be created: a read-only configuration home.
-int OpenNoCreate(const char* path, int flags, unsigned mode) {
+int OpenNoCreate(int dirfd, const char* path, int flags, unsigned mode) {
   if (std::strstr(path, ".tmp")) {
     errno = EROFS;
     return -1;
   }
-  return HostCallDefaults().open(path, flags, mode);
+  return HostCallDefaults().open(dirfd, path, flags, mode);
 }
 
 TEST_F(SharedConfigTest, ConfigurationHomeThatCannotBeWritten) {

@@ -42,7 +42,7 @@ bool IsFaultPath(const char* path) {
          p.compare(p.size() - fault.suffix.size(), fault.suffix.size(), fault.suffix) == 0;
 }
 
-int FaultOpen(const char* path, int flags, unsigned mode) {
+int FaultOpen(int dirfd, const char* path, int flags, unsigned mode) {
   if (IsFaultPath(path)) {
     if (fault.vanish) fault.real.unlink(path);
     if (fault.openError) {
@@ -50,7 +50,7 @@ int FaultOpen(const char* path, int flags, unsigned mode) {
       return -1;
     }
   }
-  int fd = fault.real.open(path, flags, mode);
+  int fd = fault.real.open(dirfd, path, flags, mode);
   if (fd >= 0 && IsFaultPath(path)) fault.fd = fd;
   return fd;
 }
@@ -468,9 +468,9 @@ TEST_F(PackFilesTest, AFileThatChangedSinceTheScanIsPackedAsItIsWhenOpened) {
   InputFault wanted;
   wanted.suffix = "/B.TXT";
   InstallFault(wanted);
-  hostCallState.table.open = [](const char* path, int flags, unsigned mode) {
+  hostCallState.table.open = [](int dirfd, const char* path, int flags, unsigned mode) {
     if (IsFaultPath(path)) qvtest::WriteFile(path, "bgrown");
-    return fault.real.open(path, flags, mode);
+    return fault.real.open(dirfd, path, flags, mode);
   };
   Pack("*.TXT OUT.QVZ");
   EXPECT_NE(Output().find(PackingLine("B.TXT", 6)), std::string::npos) << Output();

@@ -178,9 +178,9 @@ TEST_F(HostFilesTest, TruncationOnlyOnceTheLockIsHeld) {
 TEST_F(HostFilesTest, FileAppearingBeforeTheOpenIsTreatedAsExisting) {
   static std::string late;
   late = Host("late.txt");
-  hostCallState.table.open = [](const char* path, int flags, unsigned mode) {
+  hostCallState.table.open = [](int dirfd, const char* path, int flags, unsigned mode) {
     if (late == path && (flags & O_EXCL)) qvtest::WriteFile(late, "older contents");
-    return HostCallDefaults().open(path, flags, mode);
+    return HostCallDefaults().open(dirfd, path, flags, mode);
   };
   EXPECT_EQ(Open("C:\\late.txt", kCreate), 0);
   EXPECT_EQ(qvtest::ReadFile(late), "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/drives.h"
@@ -18,8 +19,15 @@ class NameCaseTest : public ::testing::Test {
   void SetUp() override {
     NameCaseReset();
     ASSERT_TRUE(DrivesConfigure("C=" + dir_.path()));
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    savedCwd_ = cwd;
+    std::free(cwd);
   }
-  void TearDown() override { DrivesReset(); }
+  void TearDown() override {
+    ASSERT_EQ(::chdir(savedCwd_.c_str()), 0);
+    DrivesReset();
+  }
   std::string Host(const std::string& relative) { return dir_ / relative; }
   void Create(const std::string& path) {
     int64_t handle = -1;
@@ -33,6 +41,7 @@ class NameCaseTest : public ::testing::Test {
   }
 
   qvtest::TempDir dir_;
+  std::string savedCwd_;
 };
 
 TEST_F(NameCaseTest, ComponentByComponent) {
@@ -124,6 +133,24 @@ TEST_F(NameCaseTest, AFolderReplacedWhileFilledIsReadOnceAgain) {
   EXPECT_FALSE(qvtest::FileExists(Host("d/NAME")));
   EXPECT_TRUE(qvtest::FileExists(Host("old/a3")));
   EXPECT_FALSE(qvtest::FileExists(Host("old/b1")));
+}
+
+TEST_F(NameCaseTest, FilesOfAHeldFolderGoWhereItWasChecked) {
+  qvtest::MakeDirs(Host("p/d"));
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);  // relative names take the quick way
+  for (const char* name : {"p\\d\\a1", "p\\d\\a2", "p\\d\\a3"}) Create(name);
+  ASSERT_GE(NameCaseHeldFolder(Host("p/d")), 0);
+  // Behind our back: the parent moves away and another folder, holding a
+  // variant of the next name, takes the path.
+  ASSERT_EQ(::rename(Host("p").c_str(), Host("q").c_str()), 0);
+  qvtest::MakeDirs(Host("p/d"));
+  qvtest::WriteFile(Host("p/d/Name"), "theirs");
+  Create("p\\d\\NAME");
+  EXPECT_TRUE(qvtest::FileExists(Host("q/d/NAME")));
+  EXPECT_EQ(qvtest::ReadFile(Host("p/d/Name")), "theirs");
+  EXPECT_FALSE(qvtest::FileExists(Host("p/d/NAME")));
+  // Once its folder is read again, the path leads to the new folder.
+  EXPECT_EQ(Resolved("C:\\p\\d\\name"), Host("p/d/Name"));
 }
 
 }  // namespace
