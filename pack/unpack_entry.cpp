@@ -1,6 +1,4 @@
 // One file entry of UNPACK and CAT, from its listing line to its stamp.
-#include <algorithm>
-
 #include "codec/lzw_expand.h"
 #include "config/error_text.h"
 #include "config/path_utils.h"
