@@ -113,7 +113,7 @@ void AppendMask(std::string& out, std::string_view source, std::string_view mask
     }
     ++j;
   }
-  if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
+  CutAppended(out, start);
 }
 
 std::string PathRoot(std::string_view path) { return std::string(PathRootOf(path)); }
@@ -171,7 +171,7 @@ void AppendTargetName(std::string& out, std::string_view source, std::string_vie
   }
   AppendMask(out, src.substr(srcDirLen), dst.substr(dstDirLen), true);
   AppendMask(out, sourceExt, destExt, false);
-  if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
+  CutAppended(out, start);
 }
 
 size_t WildcardPos(std::string_view spec) {

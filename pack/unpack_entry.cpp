@@ -17,12 +17,18 @@ namespace qv {
 
 namespace {
 
+// The length of path's folder part: up to and including its last "\", "/"
+// or ":"; 0 when it has none.
+size_t FolderLength(std::string_view path) {
+  size_t end = path.size();
+  while (end > 0 && path[end - 1] != '\\' && path[end - 1] != '/' && path[end - 1] != ':') --end;
+  return end;
+}
+
 // A name's last component, give or take the blanks, dots and quotes a full
 // name may drop at its ends; "" for a name that ends in a folder.
 std::string_view LastComponent(std::string_view name) {
-  size_t start = name.size();
-  while (start > 0 && name[start - 1] != '\\' && name[start - 1] != '/' && name[start - 1] != ':') --start;
-  std::string_view last = name.substr(start);
+  std::string_view last = name.substr(FolderLength(name));
   while (!last.empty() && (last.back() == '.' || last.back() == ' ' || last.back() == '"')) last.remove_suffix(1);
   while (!last.empty() && (last.front() == ' ' || last.front() == '"')) last.remove_prefix(1);
   return last;
@@ -155,8 +161,7 @@ void BuildOutputName(std::string& name, const std::string& key, const std::strin
   // prefix, whatever name follows: the entries after it in the same folder
   // reuse its destination.
   UnpackRun& u = unpackRun;
-  size_t end = storedPath.size();
-  while (end > 0 && storedPath[end - 1] != '\\' && storedPath[end - 1] != '/' && storedPath[end - 1] != ':') --end;
+  const size_t end = FolderLength(storedPath);
   const bool byPrefix = end > 0 && storedPath[end - 1] != '/';
   const std::string_view folder = byPrefix ? std::string_view(storedPath).substr(0, end) : std::string_view();
   if (!byPrefix || folder != u.destinationFolder || outputSpec != u.destinationSpec) {

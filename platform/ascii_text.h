@@ -10,6 +10,10 @@ namespace qv {
 
 // The longest short string: names, paths, lines and texts are cut to it.
 inline constexpr size_t kShortStringMax = 255;
+// What was appended to text from start on, cut to kShortStringMax.
+inline void CutAppended(std::string& text, size_t start) {
+  if (text.size() - start > kShortStringMax) text.resize(start + kShortStringMax);
+}
 
 // 'a', 'Z' => true;  '1', 0xE4 => false
 bool IsAsciiLetter(char c);

@@ -64,7 +64,7 @@ std::string ListingLine(uint32_t size, int64_t fileTime, const std::string& name
 void AppendListingLine(std::string& out, uint32_t size, int64_t fileTime, const std::string& name) {
   const size_t start = out.size();
   out.append(name).append(1, ' ').append(FormatStamp(fileTime)).append(1, ' ').append(std::to_string(size));
-  if (out.size() - start > kShortStringMax) out.resize(start + kShortStringMax);
+  CutAppended(out, start);
 }
 
 }  // namespace qv
