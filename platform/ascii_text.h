@@ -6,13 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8_text.h"
+
 namespace qv {
 
 // The longest short string: names, paths, lines and texts are cut to it.
 inline constexpr size_t kShortStringMax = 255;
-// What was appended to text from start on, cut to kShortStringMax.
+// What was appended to text from start on, cut to kShortStringMax, never
+// inside a character.
 inline void CutAppended(std::string& text, size_t start) {
-  if (text.size() - start > kShortStringMax) text.resize(start + kShortStringMax);
+  if (text.size() - start > kShortStringMax) {
+    text.resize(start + Utf8CutLength(std::string_view(text).substr(start), kShortStringMax));
+  }
 }
 
 // 'a', 'Z' => true;  '1', 0xE4 => false

@@ -2,6 +2,7 @@
 
 #include "files/fs.h"
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/drives.h"
 #include "platform/find.h"
 #include "platform/host_calls.h"
@@ -19,6 +20,7 @@ void ResetBaseLayers() {
   qv::HostFilesReset();
   qv::ResetMessageBoxState();
   qv::Locale = qv::LocaleState{};
+  qv::CodePageReset();
   qv::Clock = qv::ClockState{};
   qv::findState = qv::FindState{};
   qv::FsLastError = 0;

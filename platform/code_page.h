@@ -1,0 +1,74 @@
+// Code pages: names enter and leave archives in Windows code pages, and are
+// UTF-8 everywhere else. The pack code page is the ANSI one of Windows
+// (QVZIP_CODEPAGE, else the locale's as Wine picks it, 1252 for C and
+// POSIX); PKZIP names without the UTF-8 flag are in the OEM (DOS) code page
+// (QVZIP_OEMCP, else the locale's, 437 for C and POSIX). Conversions go
+// through the C library's iconv.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+inline constexpr int kCodePageUtf8 = 65001;  // UTF-8 throughout: nothing is converted
+
+struct CodePages {
+  int ansi = 1252;
+  int oem = 437;
+};
+
+struct CodePageState {
+  int pack = 0;                             // the chosen pack code page; 0 until first asked
+  int oem = 0;                              // the chosen OEM code page; 0 until first asked
+  std::map<std::string, void*> converters;  // open iconv descriptors by "FROM>TO"
+};
+
+extern CodePageState codePageState;
+
+// Forgets the choices and closes the converters (tests change the
+// environment between runs).
+void CodePageReset();
+
+// The code pages Windows gives a locale, as Wine picks them from its name.
+//   "de_DE.UTF-8" => 1252, 850;  "ru_RU.UTF-8" => 1251, 866;  "C" => 1252, 437
+CodePages CodePagesOfLocale(std::string_view localeName);
+
+// The host locale's name as the environment gives it: LC_ALL, LC_CTYPE,
+// LANG; "C" when none is set.
+std::string PlatformLocaleName();
+
+int PlatformPackCodePage();
+int PlatformOemCodePage();
+
+// True when iconv converts between codePage and UTF-8 (65001 always).
+bool CodePageKnown(int codePage);
+
+// bytes in codePage as UTF-8; a byte that has no character there becomes
+// U+FFFD. ASCII and 65001 pass unchanged.
+std::string CodePageToUtf8(std::string_view bytes, int codePage);
+
+// utf8 in codePage into out; false (out undefined) when a character has no
+// place there.
+bool Utf8ToCodePage(std::string_view utf8, int codePage, std::string& out);
+
+// A name read from an archive: valid UTF-8 is taken as it is, any other is
+// in codePage. A name of limit bytes that is valid UTF-8 but for a last
+// character cut short was cut by its writer: the piece is dropped.
+//   ("GR\xD6SSE.TXT", 1252, 255) => "GRÖSSE.TXT"
+std::string NameFromArchive(std::string_view stored, int codePage, size_t limit);
+
+// The longest start of name, in whole characters, whose archive form
+// (below) takes at most limit bytes.
+//   ("Größe", 1252, 3) => "Grö";  ("日本", 1252, 4) => "日" (UTF-8 there)
+std::string_view FitForArchive(std::string_view name, int codePage, size_t limit);
+
+// A name as written into an archive: in codePage when every character has
+// a place there, else UTF-8; at most limit bytes, never cut inside a
+// character. A name that is not valid UTF-8 is written as its bytes.
+//   ("Größe.txt", 1252, 255) => "Gr\xF6\xDF" "e.txt"
+std::string NameToArchive(std::string_view name, int codePage, size_t limit);
+
+}  // namespace qv
