@@ -1,44 +1,58 @@
 #include "files/wildcards.h"
 
+#include <cstdint>
+
 #include "config/path_utils.h"
 #include "platform/ascii_text.h"
+#include "platform/utf8_text.h"
 
 namespace qv {
 
 namespace {
 
+// a-z as A-Z, whatever the width of the unit.
+template <typename Unit>
+Unit Folded(Unit c) {
+  return c >= 'a' && c <= 'z' ? static_cast<Unit>(c - 'a' + 'A') : c;
+}
+
 // fold: a-z meet A-Z, as if both sides had been upper-cased.
-bool SegmentMatchesAt(std::string_view segment, std::string_view text, size_t at, bool fold) {
+template <typename View>
+bool SegmentMatchesAt(View segment, View text, size_t at, bool fold) {
   for (size_t i = 0; i < segment.size(); ++i) {
-    const char s = segment[i], t = text[at + i];
-    if (s != '?' && s != t && (!fold || UpperAscii(s) != UpperAscii(t))) return false;
+    const auto s = segment[i], t = text[at + i];
+    if (s != '?' && s != t && (!fold || Folded(s) != Folded(t))) return false;
   }
   return true;
 }
 
 // Leftmost 0-based position p in [first, last] where segment matches text,
 // "?" matching any character; npos when there is none.
-size_t FindSegment(std::string_view segment, std::string_view text, size_t first, size_t last, bool fold) {
-  if (last < first || last + segment.size() > text.size()) return std::string_view::npos;
+template <typename View>
+size_t FindSegment(View segment, View text, size_t first, size_t last, bool fold) {
+  if (last < first || last + segment.size() > text.size()) return View::npos;
   for (size_t p = first; p <= last; ++p) {
     if (SegmentMatchesAt(segment, text, p, fold)) return p;
   }
-  return std::string_view::npos;
+  return View::npos;
 }
 
-bool MatchStars(std::string_view pattern, std::string_view text, bool fold) {
+// Over bytes, or over characters (one unit each) when "?" must stand for a
+// character of more than one byte.
+template <typename View>
+bool MatchUnits(View pattern, View text, bool fold) {
   const size_t firstStar = pattern.find('*');
-  if (firstStar == std::string_view::npos) {
+  if (firstStar == View::npos) {
     return pattern.size() == text.size() && SegmentMatchesAt(pattern, text, 0, fold);
   }
-  const std::string_view prefix = pattern.substr(0, firstStar);
+  const View prefix = pattern.substr(0, firstStar);
   // Only a star at least two beyond the first one closes a middle part;
   // every other star after the first is a literal.
   size_t lastStar = pattern.rfind('*');
-  if (lastStar < firstStar + 2) lastStar = std::string_view::npos;
-  std::string_view middle;
-  std::string_view suffix;
-  if (lastStar == std::string_view::npos) {
+  if (lastStar < firstStar + 2) lastStar = View::npos;
+  View middle;
+  View suffix;
+  if (lastStar == View::npos) {
     suffix = pattern.substr(firstStar + 1);
   } else {
     middle = pattern.substr(firstStar + 1, lastStar - firstStar - 1);
@@ -57,9 +71,59 @@ bool MatchStars(std::string_view pattern, std::string_view text, bool fold) {
 
   if (!middle.empty()) {
     if (suffixStart < middle.size()) return false;
-    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size(), fold) != std::string_view::npos;
+    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size(), fold) != View::npos;
   }
   return true;
+}
+
+// One unit per character; a byte outside a valid sequence is a unit of its
+// own, above every code point.
+std::u32string Characters(std::string_view text) {
+  std::u32string units;
+  units.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = Utf8CharLength(text, pos);
+    const auto lead = static_cast<uint8_t>(text[pos]);
+    char32_t unit = lead;
+    if (length > 1) {
+      unit = lead & (0x7F >> length);
+      for (size_t i = 1; i < length; ++i) unit = (unit << 6) | (static_cast<uint8_t>(text[pos + i]) & 0x3F);
+    } else if (lead >= 0x80) {
+      unit = 0x110000 + lead;
+    }
+    units += unit;
+    pos += length;
+  }
+  return units;
+}
+
+bool MatchStars(std::string_view pattern, std::string_view text, bool fold) {
+  // Without "?", or over ASCII text, bytes and characters match alike.
+  if (pattern.find('?') == std::string_view::npos || IsAscii(text)) return MatchUnits(pattern, text, fold);
+  const std::u32string p = Characters(pattern), t = Characters(text);
+  return MatchUnits(std::u32string_view(p), std::u32string_view(t), fold);
+}
+
+// AppendMask for text outside ASCII: positions count characters.
+void AppendMaskByCharacters(std::string& out, std::string_view source, std::string_view mask) {
+  const size_t start = out.size();
+  bool sourceUsed = false;
+  size_t s = 0;  // the byte where the source character at the mask's position starts
+  for (size_t m = 0; m < mask.size() && out.size() - start < kShortStringMax;) {
+    const size_t maskLength = Utf8CharLength(mask, m);
+    const size_t sourceLength = s < source.size() ? Utf8CharLength(source, s) : 0;
+    if (mask[m] == '?') {
+      if (!sourceUsed) out.append(source.substr(s, sourceLength));
+    } else if (mask[m] == '*') {
+      if (!sourceUsed) out.append(source.substr(s));
+      sourceUsed = true;
+    } else {
+      out.append(mask.substr(m, maskLength));
+    }
+    m += maskLength;
+    s += sourceLength;
+  }
+  CutAppended(out, start);
 }
 
 }  // namespace
@@ -90,7 +154,11 @@ std::string ApplyMask(std::string_view source, std::string_view mask, bool keepW
 
 void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty) {
   if (keepWhenEmpty && mask.empty()) {
-    out.append(source.substr(0, kShortStringMax));
+    out.append(source.substr(0, Utf8CutLength(source, kShortStringMax)));
+    return;
+  }
+  if (!IsAscii(mask) || !IsAscii(source)) {
+    AppendMaskByCharacters(out, source, mask);
     return;
   }
   const size_t start = out.size();

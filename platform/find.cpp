@@ -12,6 +12,7 @@
 #include "platform/error_codes.h"
 #include "platform/host_calls.h"
 #include "platform/name_case.h"
+#include "platform/utf8_text.h"
 
 namespace qv {
 
@@ -37,7 +38,7 @@ bool Usable(const std::string& name) {
   return true;
 }
 
-// "*" any run, "?" one character, a-z as A-Z.
+// "*" any run, "?" one character (of however many bytes), a-z as A-Z.
 bool Glob(const char* mask, size_t maskLength, const std::string& name) {
   size_t m = 0;
   size_t n = 0;
@@ -47,12 +48,17 @@ bool Glob(const char* mask, size_t maskLength, const std::string& name) {
     if (m < maskLength && mask[m] == '*') {
       starMask = m++;
       starName = n;
-    } else if (m < maskLength && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(name[n]))) {
+    } else if (m < maskLength && mask[m] == '?') {
+      m++;
+      n += Utf8CharLength(name, n);
+    } else if (m < maskLength && UpperAscii(mask[m]) == UpperAscii(name[n])) {
       m++;
       n++;
     } else if (starMask != std::string::npos) {
+      // The star takes one more character, never part of one.
       m = starMask + 1;
-      n = ++starName;
+      starName += Utf8CharLength(name, starName);
+      n = starName;
     } else {
       return false;
     }

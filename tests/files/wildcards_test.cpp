@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/find.h"
+
 namespace qv {
 namespace {
 
@@ -88,6 +90,63 @@ TEST(ApplyMask, Examples) {
   EXPECT_EQ(ApplyMask("REPORT", "XY*Z", false), "XYPORTZ");
   EXPECT_EQ(ApplyMask("R", std::string(300, 'L') + "?", false), std::string(255, 'L'));
   EXPECT_EQ(ApplyMask(std::string(300, 'S'), std::string(254, 'L') + "?*", false), std::string(254, 'L') + "S");
+}
+
+// "?" is one character whatever its bytes: 2 (ö), 3 (日) and 4 (U+1F600).
+TEST(QuestionMark, OneCharacterOfAnyWidth) {
+  const MatchCase cases[] = {
+      {"Gr?\xC3\x9F"
+       "e.txt",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e.txt",
+       true},  // Gr?ße.txt vs Größe.txt
+      {"Gr??e.txt",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e.txt",
+       true},
+      {"Gr???e.txt",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e.txt",
+       false},
+      {"?.txt", "\xE6\x97\xA5.txt", true},
+      {"??.txt", "\xE6\x97\xA5.txt", false},
+      {"a?b.*",
+       "a\xF0\x9F\x98\x80"
+       "b.png",
+       true},
+      {"*?b",
+       "\xF0\x9F\x98\x80"
+       "b",
+       true},
+      {"*??", "\xE6\x97\xA5", false},  // one character, however many bytes
+      {"?*?", "\xE6\x97\xA5\xC3\xB6", true},
+      {"*.t?t", "\xC3\xB6.txt", true},
+      {"G?", "G\xF6", true},  // not UTF-8: its bytes one by one
+      {"G?", "G\xF6\xDF", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchName(c.pattern, c.name), c.selected) << c.pattern << " vs " << c.name;
+    EXPECT_EQ(PlatformMatchMask(c.pattern, c.name), c.selected) << "find: " << c.pattern << " vs " << c.name;
+  }
+  // Rename masks count characters in the mask and the source alike.
+  EXPECT_EQ(ApplyMask("\xC3\xB6"
+                      "ABC",
+                      "?X*", false),
+            "\xC3\xB6"
+            "XBC");
+  EXPECT_EQ(ApplyMask("\xE6\x97\xA5\xE6\x9C\xAC", "??", false), "\xE6\x97\xA5\xE6\x9C\xAC");
+  EXPECT_EQ(ApplyMask("AB", "\xF0\x9F\x98\x80?", false),
+            "\xF0\x9F\x98\x80"
+            "B");
+  EXPECT_EQ(ApplyMask("ABCD", "\xC3\xB6*", false),
+            "\xC3\xB6"
+            "BCD");
+  EXPECT_EQ(TargetName("\\IN\\GR\xC3\x96SSE.TXT", "\\OUT\\???X*.*"), "\\OUT\\GR\xC3\x96XSE.TXT");
+  // The 255 cut moves back to a character's first byte.
+  std::string longName = "AB";
+  for (int i = 0; i < 200; ++i) longName += "\xC3\xB6";
+  EXPECT_EQ(ApplyMask(longName, "*", false).size(), 254u);
+  EXPECT_EQ(ApplyMask(longName, "", true).size(), 254u);
 }
 
 TEST(PathRoot, DriveUncAndNone) {
