@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "platform/ascii_text.h"
 #include "platform/calendar.h"
+#include "platform/code_page.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
 #include "shell/run_state.h"
@@ -118,6 +119,11 @@ int64_t ReadTimeArray(int32_t& segment) {
 
 }  // namespace
 
+// Plain names stay on their fast path: no copy.
+void DecodePackName(std::string& name, bool utf8) {
+  if (!IsAscii(name)) name = NameFromArchive(name, utf8, PlatformPackCodePage());
+}
+
 EntryHeader ReadEntryHeader(int32_t& segment) {
   EntryHeader header;
   ReadEntryHeader(header, segment);
@@ -151,6 +157,11 @@ void ReadEntryHeader(EntryHeader& header, int32_t& segment) {
   }
   ExpectType(kTypeString, kKindSingle);
   GetString(header.path, kShortStringMax);
+  header.utf8Names = true;
+  if (header.attributes != kSettingAttributes && !IsAscii(header.path)) {
+    header.utf8Names = StoredAsUtf8(header.path, kShortStringMax);
+    DecodePackName(header.path, header.utf8Names);
+  }
   if (Run.debugMode) ConsoleWriteLine("Header for " + header.path);
 }
 

@@ -32,7 +32,8 @@ struct EntryHeader {
   uint32_t size = 0;       // low 32 bits of the file size; 0 for a setting
   int64_t fileTime = 0;    // no time-zone conversion, whole seconds; 0 for a setting
   int32_t attributes = 0;  // Windows bits (kAttr*), kSettingAttributes for a setting
-  std::string path;        // stored path, or a setting's value (at most 255)
+  std::string path;        // stored path, or a setting's value (at most 255 as stored)
+  bool utf8Names = true;   // key and path were written in UTF-8, not in the pack code page
 };
 
 inline bool IsSplitMarker(const std::string& key, uint32_t length) {
@@ -59,9 +60,12 @@ void DayNumberToDate(int32_t dayNumber, int32_t& year, int32_t& month, int32_t& 
 uint8_t AttributeSetByte(int32_t attributes);
 int32_t AttributesFromSetByte(uint8_t set);
 
-// Key of a file entry: name and extension of the path, cut to 31
-// characters, then trimmed and upper-cased.
+// Key of a file entry: name and extension of the path, cut to 31 bytes as
+// written (never inside a character), then trimmed and upper-cased.
 std::string EntryKeyName(const std::string& path);
+
+// A key as read into UTF-8 (in place); utf8: as its entry's path was written.
+void DecodePackName(std::string& name, bool utf8);
 
 // Writes the key and items 1 to 5 for the file, then 00 (moved) or the
 // data type byte CE and the segment counter goes up by one.
@@ -71,7 +75,8 @@ void WriteEntryHeader(bool moved, const std::string& fullPath, int64_t lastWrite
                       int32_t attributes);
 
 // Called right after GetKey; leaves the reader at the data type byte of a
-// file entry, or at the 00 that ends a setting or marker. Sets
+// file entry, or at the 00 that ends a setting or marker. A file entry's
+// path comes decoded, a setting's value as its bytes. Sets
 // activeMethod; a method above packMethod ends the run (runtime error 224).
 EntryHeader ReadEntryHeader(int32_t& segment);
 void ReadEntryHeader(EntryHeader& header, int32_t& segment);  // the same, into header

@@ -8,6 +8,7 @@
 #include "pack/pack_layout.h"
 #include "platform/ascii_text.h"
 #include "platform/calendar.h"
+#include "platform/code_page.h"
 #include "shell/line_reader.h"
 #include "shell/run_state.h"
 
@@ -30,7 +31,8 @@ std::string MakeRelativeTo(const std::string& cur, const std::string& path) {
 }
 
 std::string EntryKeyName(const std::string& path) {
-  return PathTrimUpper(PathNameExtOf(path).substr(0, kEntryKeyLength));
+  const int codePage = ArchiveCodePageOf(path, PlatformPackCodePage());
+  return PathTrimUpper(std::string(FitForArchive(PathNameExtOf(path), codePage, kEntryKeyLength)));
 }
 
 void WriteEntryHeader(bool moved, const FileEntry& file) {
@@ -46,7 +48,10 @@ void WriteEntryHeader(bool moved, const std::string& fullPath, int64_t lastWrite
   size_t colon = path.find(':');
   if (colon != std::string::npos) path.erase(0, colon + 1);
 
-  PutKeyType(moved ? std::string(kMarkerName) : EntryKeyName(path), 0, kTypeTyped, kKindList);
+  // Key and path in one code page, so that a reader can tell it from the path.
+  const int codePage = ArchiveCodePageOf(path, PlatformPackCodePage());
+  PutKeyType(moved ? std::string(kMarkerName) : NameToArchive(EntryKeyName(path), codePage, kEntryKeyLength), 0,
+             kTypeTyped, kKindList);
   PutType(kTypeNumber, kKindSingle);
   PutNumber(Run.activeMethod);
 
@@ -66,7 +71,7 @@ void WriteEntryHeader(bool moved, const std::string& fullPath, int64_t lastWrite
   const uint8_t set[2] = {AttributeSetByte(attributes), 0};
   PutSet(set, 2);
   PutType(kTypeString, kKindSingle);
-  PutString(Run.relativePaths ? MakeRelative(path) : path);
+  PutString(NameToArchive(Run.relativePaths ? MakeRelative(path) : path, codePage, kShortStringMax));
 
   if (moved) {
     PutEnd();

@@ -105,6 +105,7 @@ bool NextEntry(bool continuation) {
     return false;
   }
   if (!key.name.empty()) ReadEntryHeader(in.header, in.segment);
+  if (in.header.attributes != kSettingAttributes) DecodePackName(in.keyName, in.header.utf8Names);
   return false;
 }
 
@@ -185,6 +186,7 @@ void NextVolume() {
     EntryHeader first = ReadEntryHeader(segment);
     if (first.path == in.header.path && first.fileTime == in.header.fileTime && segment == in.segment) {
       in.keyName = key.name;
+      DecodePackName(in.keyName, first.utf8Names);
       return;
     }
     WriteMessage(diskette ? "Wrong diskette" : "Wrong ZIP file");

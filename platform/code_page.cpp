@@ -165,18 +165,31 @@ bool Utf8ToCodePage(std::string_view utf8, int codePage, std::string& out) {
   return cd != nullptr && Convert(cd, utf8, out, false);
 }
 
-std::string NameFromArchive(std::string_view stored, int codePage, size_t limit) {
-  if (IsAscii(stored) || IsValidUtf8(stored)) return std::string(stored);
-  // Cut by its writer inside the last character: UTF-8 all the same.
+bool StoredAsUtf8(std::string_view stored, size_t limit) {
   size_t whole = 0;
-  if (stored.size() == limit && IsUtf8CutShort(stored, whole)) return std::string(stored.substr(0, whole));
+  return IsValidUtf8(stored) || (stored.size() == limit && IsUtf8CutShort(stored, whole));
+}
+
+std::string NameFromArchive(std::string_view stored, bool utf8, int codePage) {
+  if (IsAscii(stored)) return std::string(stored);
+  if (utf8) {
+    if (IsValidUtf8(stored)) return std::string(stored);
+    size_t whole = 0;
+    if (IsUtf8CutShort(stored, whole)) return std::string(stored.substr(0, whole));
+  }
   return CodePageToUtf8(stored, codePage);
+}
+
+int ArchiveCodePageOf(std::string_view name, int codePage) {
+  std::string encoded;
+  if (IsAscii(name) || !IsValidUtf8(name) || Utf8ToCodePage(name, codePage, encoded)) return codePage;
+  return kCodePageUtf8;
 }
 
 std::string_view FitForArchive(std::string_view name, int codePage, size_t limit) {
   if (name.size() <= limit && (IsAscii(name) || codePage == kCodePageUtf8)) return name;
   std::string encoded;
-  if (IsAscii(name) || !IsValidUtf8(name) || !Utf8ToCodePage(name, codePage, encoded)) {
+  if (codePage == kCodePageUtf8 || IsAscii(name) || !IsValidUtf8(name) || !Utf8ToCodePage(name, codePage, encoded)) {
     return name.substr(0, Utf8CutLength(name, limit));
   }
   if (encoded.size() <= limit) return name;

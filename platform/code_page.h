@@ -54,20 +54,29 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage);
 // place there.
 bool Utf8ToCodePage(std::string_view utf8, int codePage, std::string& out);
 
-// A name read from an archive: valid UTF-8 is taken as it is, any other is
-// in codePage. A name of limit bytes that is valid UTF-8 but for a last
-// character cut short was cut by its writer: the piece is dropped.
-//   ("GR\xD6SSE.TXT", 1252, 255) => "GRÖSSE.TXT"
-std::string NameFromArchive(std::string_view stored, int codePage, size_t limit);
+// How a name was written: in UTF-8 when its bytes are valid UTF-8, or when
+// they are cut at limit inside their last character (as an earlier writer
+// cut them); else in the archive's code page.
+bool StoredAsUtf8(std::string_view stored, size_t limit);
 
-// The longest start of name, in whole characters, whose archive form
-// (below) takes at most limit bytes.
-//   ("Größe", 1252, 3) => "Grö";  ("日本", 1252, 4) => "日" (UTF-8 there)
+// A name read from an archive, in UTF-8. utf8: its writer used UTF-8 (for
+// a key, as for the path it came from); a last character cut short is
+// dropped. Otherwise, or when the bytes are no UTF-8 after all, in codePage.
+//   ("GR\xD6SSE.TXT", false, 1252) => "GRÖSSE.TXT";  ("AB\xC3", true, 1252) => "AB"
+std::string NameFromArchive(std::string_view stored, bool utf8, int codePage);
+
+// The code page a name is written in: codePage when every character has a
+// place there, else UTF-8 (65001). A name that is not valid UTF-8 is written
+// as its bytes: codePage.
+int ArchiveCodePageOf(std::string_view name, int codePage);
+
+// The longest start of name, in whole characters, whose form in codePage
+// (65001: UTF-8) takes at most limit bytes.
+//   ("Größe", 1252, 3) => "Grö";  ("日本", 65001, 4) => "日"
 std::string_view FitForArchive(std::string_view name, int codePage, size_t limit);
 
-// A name as written into an archive: in codePage when every character has
-// a place there, else UTF-8; at most limit bytes, never cut inside a
-// character. A name that is not valid UTF-8 is written as its bytes.
+// The name in codePage (65001: UTF-8), at most limit bytes, never cut
+// inside a character. A name that is not valid UTF-8 keeps its bytes.
 //   ("Größe.txt", 1252, 255) => "Gr\xF6\xDF" "e.txt"
 std::string NameToArchive(std::string_view name, int codePage, size_t limit);
 

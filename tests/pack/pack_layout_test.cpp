@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/calendar.h"
+#include "platform/code_page.h"
 #include "shell/line_reader.h"
 #include "tests/pack/pack_fixture.h"
 
@@ -147,6 +148,83 @@ TEST_F(LayoutTest, LongNameKeyIsCutBeforeTrimming) {
   ReadBack(segment, key);
   EXPECT_EQ(key, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD");
   EXPECT_EQ(EntryKeyName("\\D\\" + std::string(40, 'n')), std::string(31, 'N'));
+}
+
+// Names leave in the pack code page when it holds every character, else
+// in UTF-8, cut on a character; they come back as UTF-8.
+TEST_F(LayoutTest, NamesInThePackCodePageAndCutOnACharacter) {
+  const std::string oe = "\xC3\xB6", ue = "\xC3\x9C", sz = "\xC3\x9F", nihon = "\xE6\x97\xA5\xE6\x9C\xAC";
+  const std::string smile = "\xF0\x9F\x98\x80";
+  struct Row {
+    int codePage;
+    std::string path;
+    std::string keyBytes;
+    std::string pathBytes;
+    std::string key;  // as read back
+  };
+  const Row rows[] = {
+      /* 0 */ {1252, "\\D\\Gr" + oe + sz + "e.txt",
+               "GR\xF6\xDF"
+               "E.TXT",
+               "\\D\\Gr\xF6\xDF"
+               "e.txt",
+               "GR" + oe + sz + "E.TXT"},
+      /* 1 */
+      {1252, "\\D\\Caf\xC3\xA9 " + ue + ".doc", "CAF\xE9 \xDC.DOC", "\\D\\Caf\xE9 \xDC.doc",
+       "CAF\xC3\xA9 " + ue + ".DOC"},
+      /* 2 */
+      {1252, "\\D\\" + std::string(30, 'a') + "\xC3\x96l.txt", std::string(30, 'A') + "\xD6",
+       "\\D\\" + std::string(30, 'a') + "\xD6l.txt", std::string(30, 'A') + "\xC3\x96"},
+      // No place in 1252: UTF-8, the key cut back to a 3- and a 4-byte character's first byte.
+      /* 3 */
+      {1252, "\\D\\" + std::string(29, 'b') + nihon + ".txt", std::string(29, 'B'),
+       "\\D\\" + std::string(29, 'b') + nihon + ".txt", std::string(29, 'B')},
+      /* 4 */
+      {1252, "\\" + std::string(29, 'c') + smile, std::string(29, 'C'), "\\" + std::string(29, 'c') + smile,
+       std::string(29, 'C')},
+      // UTF-8 throughout: a 2-byte character cut.
+      /* 5 */
+      {kCodePageUtf8, "\\" + std::string(30, 'a') + "\xC3\x96l.txt", std::string(30, 'A'),
+       "\\" + std::string(30, 'a') + "\xC3\x96l.txt", std::string(30, 'A')},
+      // The 255 cut of the path inside a 3-byte character.
+      /* 6 */
+      {1252, "\\" + std::string(252, 'd') + nihon, std::string(31, 'D'), "\\" + std::string(252, 'd'),
+       std::string(31, 'D')},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE("row " + std::to_string(i));
+    codePageState.pack = row.codePage;
+    Create();
+    WriteEntryHeader(false, row.path, 0, 1, 0);
+    CloseWriter();
+    const std::string bytes = qvtest::ReadFile(Path("T.DB"));
+    EXPECT_EQ(bytes.substr(16, 1 + row.keyBytes.size()), static_cast<char>(row.keyBytes.size()) + row.keyBytes);
+    EXPECT_NE(bytes.find(static_cast<char>(row.pathBytes.size()) + row.pathBytes), std::string::npos);
+    int32_t segment = 0;
+    std::string key;
+    const EntryHeader header = ReadBack(segment, key);
+    DecodePackName(key, header.utf8Names);
+    EXPECT_EQ(key, row.key);
+    // Read back in UTF-8: the path as given, but for its cut.
+    EXPECT_EQ(header.path, row.path.substr(0, header.path.size()));
+    EXPECT_GE(header.path.size(), row.pathBytes.size());
+    CloseReader();
+  }
+}
+
+// A key that an earlier writer cut inside a UTF-8 character reads without
+// the piece; a setting's value keeps its bytes.
+TEST_F(LayoutTest, OldUtf8KeysAndSettingValues) {
+  std::string key = std::string(30, 'A') + "\xC3";
+  DecodePackName(key, true);
+  EXPECT_EQ(key, std::string(30, 'A'));
+  Create();
+  WriteSettingEntry("colour", "gr\xFCn");
+  CloseWriter();
+  int32_t segment = 0;
+  const EntryHeader header = ReadBack(segment, key);
+  EXPECT_EQ(header.path, "gr\xFCn");
 }
 
 TEST_F(LayoutTest, HeaderReadsBackWithTimeSizeAttributesAndSegment) {

@@ -83,38 +83,57 @@ TEST_F(CodePageTest, ChoiceFromTheEnvironment) {
 TEST_F(CodePageTest, NamesFromArchives) {
   struct Row {
     std::string stored;
-    int codePage;
     size_t limit;
+    bool storedAsUtf8;
+    int codePage;
     std::string name;
   };
   const Row rows[] = {
-      /* 0 */ {"README.TXT", 1252, 255, "README.TXT"},
-      /* 1 */ {"GR\xD6SSE.TXT", 1252, 255, "GR\xC3\x96SSE.TXT"},
-      /* 2 */ {"CAF\xC9 \xDC.DOC", 1252, 255, "CAF\xC3\x89 \xC3\x9C.DOC"},
-      /* 3 */ {"GR\xC3\x96SSE.TXT", 1252, 255, "GR\xC3\x96SSE.TXT"},  // UTF-8 as it is
-      /* 4 */ {"\xCF\xD0\xC8\xC2\xC5\xD2.TXT", 1251, 255, "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.TXT"},
+      /* 0 */ {"README.TXT", 255, true, 1252, "README.TXT"},
+      /* 1 */ {"GR\xD6SSE.TXT", 255, false, 1252, "GR\xC3\x96SSE.TXT"},
+      /* 2 */ {"CAF\xC9 \xDC.DOC", 255, false, 1252, "CAF\xC3\x89 \xC3\x9C.DOC"},
+      /* 3 */ {"GR\xC3\x96SSE.TXT", 255, true, 1252, "GR\xC3\x96SSE.TXT"},  // UTF-8 as it is
+                                                                            /* 4 */
+      {"\xCF\xD0\xC8\xC2\xC5\xD2.TXT", 255, false, 1251, "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.TXT"},
       /* 5 */
       {"Gr\x94\xE1"
        "e.txt",
-       437, 255,
+       255, false, 437,
        "Gr\xC3\xB6\xC3\x9F"
        "e.txt"},
       /* 6 */
       {"A\x81"
        "B",
-       1252, 255,
+       255, false, 1252,
        "A\xEF\xBF\xBD"
-       "B"},                                        // no character in 1252
-      /* 7 */ {"AAA\xC3", 1252, 4, "AAA"},          // UTF-8 cut by its writer
-      /* 8 */ {"AAA\xC3", 1252, 5, "AAA\xC3\x83"},  // not at the cut: 1252
-      /* 9 */ {"\x93\xFA\x96\x7B.TXT", 932, 255, "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},
+       "B"},                                               // no character in 1252
+      /* 7 */ {"AAA\xC3", 4, true, 1252, "AAA"},           // UTF-8 cut by its writer
+      /* 8 */ {"AAA\xC3", 5, false, 1252, "AAA\xC3\x83"},  // not at the cut: 1252
+      /* 9 */ {"\x93\xFA\x96\x7B.TXT", 255, false, 932, "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
-    EXPECT_EQ(NameFromArchive(rows[i].stored, rows[i].codePage, rows[i].limit), rows[i].name) << "row " << i;
+    const Row& row = rows[i];
+    EXPECT_EQ(StoredAsUtf8(row.stored, row.limit), row.storedAsUtf8) << "row " << i;
+    EXPECT_EQ(NameFromArchive(row.stored, row.storedAsUtf8, row.codePage), row.name) << "row " << i;
   }
+  // A key follows its path: 1252 bytes that would be UTF-8 cut short.
+  EXPECT_EQ(NameFromArchive("AA\xD6", false, 1252), "AA\xC3\x96");
+  EXPECT_EQ(NameFromArchive("AA\xD6", true, 1252), "AA");
+  EXPECT_EQ(NameFromArchive("A\xF6\xDF", true, 1252), "A\xC3\xB6\xC3\x9F");  // no UTF-8 after all
 }
 
 TEST_F(CodePageTest, NamesIntoArchives) {
+  const std::string groesse =
+                        "Gr\xC3\xB6\xC3\x9F"
+                        "e.txt",
+                    nihon = "\xE6\x97\xA5\xE6\x9C\xAC.TXT";
+  EXPECT_EQ(ArchiveCodePageOf(groesse, 1252), 1252);
+  EXPECT_EQ(ArchiveCodePageOf(nihon, 1252), kCodePageUtf8);  // no place in 1252
+  EXPECT_EQ(ArchiveCodePageOf(nihon, 932), 932);
+  EXPECT_EQ(ArchiveCodePageOf("Gr\xF6\xDF"
+                              "e",
+                              1252),
+            1252);  // not UTF-8: its bytes
   struct Row {
     std::string name;
     int codePage;
@@ -122,31 +141,21 @@ TEST_F(CodePageTest, NamesIntoArchives) {
     std::string stored;
   };
   const Row rows[] = {
-      /* 0 */ {"Gr\xC3\xB6\xC3\x9F"
-               "e.txt",
-               1252, 255,
+      /* 0 */ {groesse, 1252, 255,
                "Gr\xF6\xDF"
                "e.txt"},
-      /* 1 */
-      {"Gr\xC3\xB6\xC3\x9F"
-       "e.txt",
-       1252, 3, "Gr\xF6"},
-      /* 2 */ {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", 1252, 255, "\xE6\x97\xA5\xE6\x9C\xAC.TXT"},  // no place: UTF-8
-      /* 3 */ {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", 1252, 4, "\xE6\x97\xA5"},                    // cut on a character
-      /* 4 */ {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", 932, 255, "\x93\xFA\x96\x7B.TXT"},
-      /* 5 */ {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", 932, 3, "\x93\xFA"},  // a two-byte character is not split
-                                                                     /* 6 */
-      {"Gr\xC3\xB6\xC3\x9F"
-       "e.txt",
-       kCodePageUtf8, 255,
-       "Gr\xC3\xB6\xC3\x9F"
-       "e.txt"},
+      /* 1 */ {groesse, 1252, 3, "Gr\xF6"},
+      /* 2 */ {nihon, kCodePageUtf8, 255, nihon},
+      /* 3 */ {nihon, kCodePageUtf8, 4, "\xE6\x97\xA5"},  // cut on a character
+      /* 4 */ {nihon, 932, 255, "\x93\xFA\x96\x7B.TXT"},
+      /* 5 */ {nihon, 932, 3, "\x93\xFA"},  // a two-byte character is not split
+      /* 6 */ {groesse, kCodePageUtf8, 255, groesse},
       /* 7 */
       {"Gr\xF6\xDF"
        "e.txt",
        1252, 255,
        "Gr\xF6\xDF"
-       "e.txt"},  // not UTF-8: its bytes
+       "e.txt"},
       /* 8 */ {"ABCDEF", 1252, 4, "ABCD"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
