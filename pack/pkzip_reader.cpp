@@ -16,6 +16,7 @@
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
 #include "pack/pkzip_central.h"
+#include "pack/pkzip_names.h"
 #include "pack/zlib_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/error_codes.h"
@@ -541,8 +542,9 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
     nameRest = nameLength - static_cast<int32_t>(kShortStringMax);
     nameLength = static_cast<int32_t>(kShortStringMax);
   }
-  std::string name = stream.ReadFixedString(static_cast<uint16_t>(nameLength));
-  if (nameRead != nullptr) *nameRead = name;
+  std::string field(static_cast<size_t>(nameLength), '\0');
+  field.resize(nameLength == 0 ? 0 : stream.Read(field.data(), static_cast<uint16_t>(nameLength)));
+  if (nameRead != nullptr) *nameRead = PkzipMemberName(field, flags, {});
   if (stream.status != 0) return nullptr;
   const int64_t dataOffset = start + kFixedHeaderSize + nameLength + nameRest + extraLength;
   std::string extra;
@@ -553,6 +555,8 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   if (stream.status != 0) return nullptr;
   stream.Seek(dataOffset);
   if (stream.status != 0) return nullptr;
+  const std::string name = PkzipMemberName(field, flags, extra);
+  if (nameRead != nullptr) *nameRead = name;
 
   FileEntry* entry = NewFileEntry(name);
   EntryDetails& details = AttachDetails(entry);
