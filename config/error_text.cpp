@@ -34,7 +34,7 @@ std::string LibraryText(int32_t code, const std::string& name) {
   std::string text;
   if (version != 0 && errText) {
     unsigned char shortName[256] = {};
-    size_t length = std::min(name.size(), kShortStringMax);
+    size_t length = Utf8CutLength(name, kShortStringMax);
     shortName[0] = static_cast<unsigned char>(length);
     std::memcpy(shortName + 1, name.data(), length);
     unsigned char out[256] = {};  // arrives empty
@@ -73,7 +73,7 @@ std::string ErrorText(int32_t code, const std::string& name) {
       text = "Runtime Error " + number;
     }
   }
-  if (text.size() > kShortStringMax) text.resize(kShortStringMax);
+  CutAtCharacter(text, kShortStringMax);
   FsLastError = savedError;
   return text;
 }

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 std::string Cut(const std::string& s, size_t limit = kShortStringMax) {
-  return s.size() > limit ? s.substr(0, limit) : s;
+  return s.size() > limit ? s.substr(0, Utf8CutLength(s, limit)) : s;
 }
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 FileEntry* AllocateEntry(std::string_view name) {
-  if (name.size() > kShortStringMax) name = name.substr(0, kShortStringMax);
+  name = name.substr(0, Utf8CutLength(name, kShortStringMax));
   // The name lives right after the record, with exactly its own length.
   void* memory = ::operator new(sizeof(FileEntry) + name.size());
   auto* entry = new (memory) FileEntry();
@@ -88,7 +88,7 @@ std::string EntryFullName(const FileEntry* entry) {
     if (!full.empty() && full.back() != '\\') full += '\\';
   }
   full += entry->Name();
-  if (full.size() > kShortStringMax) full.resize(kShortStringMax);
+  CutAtCharacter(full, kShortStringMax);
   return full;
 }
 

@@ -128,7 +128,7 @@ int BuildFileList(FileEntry*& list, FileSpec& spec, uint32_t options) {
     if (fromListFile) {
       bool haveSpec = false;
       while (!haveSpec && TextReadLine(listFile, line)) {
-        if (line.size() > kShortStringMax) line.resize(kShortStringMax);
+        CutAtCharacter(line, kShortStringMax);
         haveSpec = SpecFromLine(line, spec, lastDirectory, quoted);
       }
       if (!haveSpec) break;

@@ -9,7 +9,7 @@ namespace qv {
 namespace {
 
 std::string Cut(std::string s) {
-  if (s.size() > kShortStringMax) s.resize(kShortStringMax);
+  CutAtCharacter(s, kShortStringMax);
   return s;
 }
 

@@ -132,7 +132,7 @@ std::string FormatEntryLine(const FileEntry* entry, uint32_t fields) {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) <= 16) c = '\0';
   }
-  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
+  CutAtCharacter(line, kShortStringMax);
   return line;
 }
 

@@ -30,8 +30,17 @@ std::string MakeRelativeTo(const std::string& cur, const std::string& path) {
   return result;
 }
 
+namespace {
+
+// ASCII is the same in every code page: plain names need no converter.
+int EntryCodePage(const std::string& path) {
+  return IsAscii(path) ? kCodePageUtf8 : ArchiveCodePageOf(path, PlatformPackCodePage());
+}
+
+}  // namespace
+
 std::string EntryKeyName(const std::string& path) {
-  const int codePage = ArchiveCodePageOf(path, PlatformPackCodePage());
+  const int codePage = EntryCodePage(path);
   return PathTrimUpper(std::string(FitForArchive(PathNameExtOf(path), codePage, kEntryKeyLength)));
 }
 
@@ -49,7 +58,7 @@ void WriteEntryHeader(bool moved, const std::string& fullPath, int64_t lastWrite
   if (colon != std::string::npos) path.erase(0, colon + 1);
 
   // Key and path in one code page, so that a reader can tell it from the path.
-  const int codePage = ArchiveCodePageOf(path, PlatformPackCodePage());
+  const int codePage = EntryCodePage(path);
   PutKeyType(moved ? std::string(kMarkerName) : NameToArchive(EntryKeyName(path), codePage, kEntryKeyLength), 0,
              kTypeTyped, kKindList);
   PutType(kTypeNumber, kKindSingle);

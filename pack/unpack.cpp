@@ -59,7 +59,8 @@ void ReadArguments() {
   u.spec = ReadName();
   u.outputSpec = ReadName();
   if (u.outputSpec.empty() || u.outputSpec.back() == ':' || u.outputSpec.back() == '\\') {
-    u.outputSpec = (u.outputSpec + "*.*").substr(0, kShortStringMax);
+    u.outputSpec += "*.*";
+    CutAtCharacter(u.outputSpec, kShortStringMax);
   }
   if (u.spec.empty() && !Run.packFileName.empty()) u.spec = "*.*";
   if (Run.logOpen) LogWriteLine("Unzipping " + PathFull(Run.packFileName) + " to " + PathFull(""));
@@ -133,8 +134,8 @@ void CompleteExplicitSpec() {
   } else {
     const size_t slash = u.spec.rfind('\\');
     const size_t dot = u.spec.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-      u.spec = (u.spec + ".").substr(0, kShortStringMax);
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) u.spec += ".";
+    CutAtCharacter(u.spec, kShortStringMax);
   }
   u.foundForSpec = 0;
 }

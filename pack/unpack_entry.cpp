@@ -167,7 +167,8 @@ void BuildOutputName(std::string& name, const std::string& key, const std::strin
   if (!byPrefix || folder != u.destinationFolder || outputSpec != u.destinationSpec) {
     const std::string head = outputSpec.substr(0, marker);
     const std::string tail = outputSpec.substr(marker + 2);
-    u.destination = (PathJoin(head, PathDirOf(storedPath)) + tail).substr(0, kShortStringMax);
+    u.destination = PathJoin(head, PathDirOf(storedPath)) + tail;
+    CutAtCharacter(u.destination, kShortStringMax);
     u.destinationFolder = folder;
     u.destinationSpec = outputSpec;
   }

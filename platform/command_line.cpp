@@ -24,7 +24,7 @@ std::string PlatformArgumentLine(int argc, const char* const* argv) {
     line += Quoted(argv[i] == nullptr ? "" : argv[i]);
     if (line.size() >= kShortStringMax) break;
   }
-  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
+  CutAtCharacter(line, kShortStringMax);
   return line;
 }
 

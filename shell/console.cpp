@@ -78,7 +78,7 @@ std::string ConsoleReadLine() {
   }
   if (c == EOF && std::ferror(in)) return "";  // failing input counts as ended
   if (last == '\r' && length == line.size()) line.pop_back();
-  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
+  CutAtCharacter(line, kShortStringMax);
   return line;
 }
 

@@ -13,7 +13,7 @@ namespace {
 bool ReadingTextFile() { return Reader.lineSource >= 0; }
 
 void SetLine(std::string line) {
-  if (line.size() > kShortStringMax) line.resize(kShortStringMax);
+  CutAtCharacter(line, kShortStringMax);
   Reader.lineBuffer = std::move(line);
   Reader.linePos = 1;
 }

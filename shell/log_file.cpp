@@ -16,7 +16,7 @@ LogFileState LogFile;
 namespace {
 
 std::string Cut(std::string text) {
-  if (text.size() > kShortStringMax) text.resize(kShortStringMax);
+  CutAtCharacter(text, kShortStringMax);
   return text;
 }
 

@@ -51,7 +51,7 @@ bool FirstArgumentRule() {
   if (PathExtUpper(Launch.firstArgument) != "QVZ") return false;
   if (Launch.argumentCount == 1) {
     std::string line = AsLineName(PathFull(Unquoted(Reader.lineBuffer)));
-    if (line.size() > kShortStringMax) line.resize(kShortStringMax);
+    CutAtCharacter(line, kShortStringMax);
     Reader.lineBuffer = line;
     Reader.linePos = 1;
   }
