@@ -10,10 +10,10 @@ namespace qv {
 
 namespace {
 
-// a-z as A-Z, whatever the width of the unit.
+// UpperAscii for a byte or a character.
 template <typename Unit>
 Unit Folded(Unit c) {
-  return c >= 'a' && c <= 'z' ? static_cast<Unit>(c - 'a' + 'A') : c;
+  return static_cast<uint32_t>(c) < 0x80 ? static_cast<Unit>(UpperAscii(static_cast<char>(c))) : c;
 }
 
 // fold: a-z meet A-Z, as if both sides had been upper-cased.
