@@ -51,9 +51,9 @@ iconv_t Converter(int from, int to) {
   if (found == codePageState.converters.end()) {
     iconv_t cd = iconv_open(IconvName(to).c_str(), IconvName(from).c_str());
     void* kept = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void*>(cd);
-    found = codePageState.converters.emplace(key, kept).first;
+    found = codePageState.converters.emplace(key, ConverterHandle(kept)).first;
   }
-  return static_cast<iconv_t>(found->second);
+  return static_cast<iconv_t>(found->second.get());
 }
 
 // The whole of in through cd into out; a byte that cannot be converted is
@@ -97,12 +97,9 @@ int ChooseCodePage(const char* variable, int CodePages::*which, int fallback) {
 
 }  // namespace
 
-void CodePageReset() {
-  for (auto& [key, cd] : codePageState.converters) {
-    if (cd != nullptr) iconv_close(static_cast<iconv_t>(cd));
-  }
-  codePageState = CodePageState{};
-}
+void ConverterCloser::operator()(void* descriptor) const { iconv_close(static_cast<iconv_t>(descriptor)); }
+
+void CodePageReset() { codePageState = CodePageState{}; }
 
 CodePages CodePagesOfLocale(std::string_view localeName) {
   if (IsPosixLocale(localeName)) return {};
@@ -113,8 +110,8 @@ CodePages CodePagesOfLocale(std::string_view localeName) {
     country = localeName.substr(languageEnd + 1, localeName.find_first_of(".@", languageEnd) - languageEnd - 1);
   }
   const bool latinScript = localeName.find("@latin") != std::string_view::npos;
-  if (language == "zh")
-    return country == "TW" || country == "HK" || country == "MO" ? CodePages{950, 950} : CodePages{936, 936};
+  const bool traditional = country == "TW" || country == "HK" || country == "MO";
+  if (language == "zh") return traditional ? CodePages{950, 950} : CodePages{936, 936};
   if (language == "en" && (country == "US" || country.empty())) return {1252, 437};
   if (language == "sr" && latinScript) return {1250, 852};
   if (language == "uz" && !latinScript) return {1251, 866};

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,16 +21,22 @@ struct CodePages {
   int oem = 437;
 };
 
+// An open iconv descriptor, closed with its owner.
+struct ConverterCloser {
+  void operator()(void* descriptor) const;
+};
+using ConverterHandle = std::unique_ptr<void, ConverterCloser>;
+
 struct CodePageState {
-  int pack = 0;                             // the chosen pack code page; 0 until first asked
-  int oem = 0;                              // the chosen OEM code page; 0 until first asked
-  std::map<std::string, void*> converters;  // open iconv descriptors by "FROM>TO"
+  int pack = 0;                                       // the chosen pack code page; 0 until first asked
+  int oem = 0;                                        // the chosen OEM code page; 0 until first asked
+  std::map<std::string, ConverterHandle> converters;  // by "FROM>TO"; null: iconv has no such conversion
 };
 
 extern CodePageState codePageState;
 
 // Forgets the choices and closes the converters (tests change the
-// environment between runs).
+// environment between runs; the converters also close at exit).
 void CodePageReset();
 
 // The code pages Windows gives a locale, as Wine picks them from its name.
