@@ -153,11 +153,13 @@ std::string ApplyMask(std::string_view source, std::string_view mask, bool keepW
 }
 
 void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty) {
-  if (keepWhenEmpty && mask.empty()) {
+  // "*" alone, the usual mask, copies the source whatever its characters.
+  if ((keepWhenEmpty && mask.empty()) || mask == "*") {
     out.append(source.substr(0, Utf8CutLength(source, kShortStringMax)));
     return;
   }
-  if (!IsAscii(mask) || !IsAscii(source)) {
+  // Positions count only within the mask's length.
+  if (!IsAscii(mask) || !IsAscii(source.substr(0, mask.size()))) {
     AppendMaskByCharacters(out, source, mask);
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/utf8_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qv {
 
@@ -36,11 +37,17 @@ size_t SequenceLength(std::string_view text, size_t pos) {
 
 }  // namespace
 
+// Eight bytes at a time: every name and path read passes here.
 bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  uint64_t seen = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    seen |= word;
   }
-  return true;
+  for (; i < text.size(); ++i) seen |= static_cast<uint8_t>(text[i]);
+  return (seen & 0x8080808080808080ull) == 0;
 }
 
 bool IsValidUtf8(std::string_view text) {
