@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/listing_format.h"
+#include "pack/pkzip_password.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/host_calls.h"
@@ -70,6 +71,7 @@ class PkzipFixture : public ::testing::Test {
       boxes.push_back(caption + " | " + text);
       return std::optional<qv::BoxAnswer>(qv::BoxAnswer::Ok);
     };
+    qv::PkzipPassword.terminalPath.clear();  // nobody answers a password prompt here
     consoleFile_ = std::tmpfile();
     qv::Console.output = consoleFile_;
     qv::Clock.timeZone = "UTC0";
