@@ -42,18 +42,19 @@ void ArchivePassword::ReadFile(const std::string& name) {
   source_ = password_.empty() ? Source::FileUnreadable : Source::File;
 }
 
+// A file named in the environment is the user's choice for this run (a
+// script started from a terminal would otherwise stop at the prompt).
 const SecretText* ArchivePassword::First() {
   if (source_ == Source::Terminal || source_ == Source::File) return &password_;
   if (source_ != Source::NotAsked) return nullptr;
-  if (const SecretText* answer = Ask("Password for " + archive_ + ": ")) return answer;
-  if (source_ == Source::GaveUp) return nullptr;
   std::string fileName;
-  if (!PlatformGetEnv(kPasswordFileVariable, fileName) || fileName.empty()) {
-    source_ = Source::Nobody;
-    return nullptr;
+  if (PlatformGetEnv(kPasswordFileVariable, fileName) && !fileName.empty()) {
+    ReadFile(fileName);
+    return source_ == Source::File ? &password_ : nullptr;
   }
-  ReadFile(fileName);
-  return source_ == Source::File ? &password_ : nullptr;
+  if (const SecretText* answer = Ask("Password for " + archive_ + ": ")) return answer;
+  if (source_ == Source::NotAsked) source_ = Source::Nobody;
+  return nullptr;
 }
 
 const SecretText* ArchivePassword::Again(const std::string& member) {

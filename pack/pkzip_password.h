@@ -1,9 +1,8 @@
-// The password of one archive's encrypted members. It is asked at the
-// terminal with echo off when the first encrypted member is met, or, with no
-// terminal (a script), read from the first line of the file that
-// QVZIP_PASSWORD_FILE names; never from the command line, where every user
-// of the machine sees it. It is kept for the rest of the archive and cleared
-// when the archive is done.
+// The password of one archive's encrypted members, got when the first
+// encrypted member is met: the first line of the file QVZIP_PASSWORD_FILE
+// names (for scripts), else asked at the terminal with echo off; never from
+// the command line, where every user of the machine sees it. It is kept for
+// the rest of the archive and cleared when the archive is done.
 #pragma once
 
 #include <string>
