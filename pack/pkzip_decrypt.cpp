@@ -48,7 +48,7 @@ bool PkzipDecryptor::Try(const SecretText& password, const uint8_t* header) {
 
 PkzipDecryptor::Opened PkzipDecryptor::Open(BufferedStream& stream, const PkzipCipher& cipher, int64_t dataOffset,
                                             int64_t compressedSize, ArchivePassword& password,
-                                            const std::string& member, std::unique_ptr<PkzipDecryptor>& decryptor) {
+                                            const std::string& member, PkzipDecryptorPtr& decryptor) {
   auto opening = std::make_unique<PkzipDecryptor>();
   opening->cipher_ = cipher;
   const bool aes = cipher.kind == PkzipCipherKind::Aes;

@@ -38,6 +38,9 @@ struct PkzipCipher {
 bool ReadPkzipCipher(uint16_t flags, uint16_t& method, uint32_t crc, uint32_t dosDateTime, const std::string& extra,
                      PkzipCipher& cipher);
 
+class PkzipDecryptor;
+using PkzipDecryptorPtr = std::unique_ptr<PkzipDecryptor>;
+
 // An opened member: where its encrypted data lies and the keys that read it.
 class PkzipDecryptor {
  public:
@@ -49,7 +52,7 @@ class PkzipDecryptor {
   // at the member's encrypted data; Damaged: the member is too short to be
   // encrypted; Unreadable leaves the stream's status (the failure shown).
   static Opened Open(BufferedStream& stream, const PkzipCipher& cipher, int64_t dataOffset, int64_t compressedSize,
-                     ArchivePassword& password, const std::string& member, std::unique_ptr<PkzipDecryptor>& decryptor);
+                     ArchivePassword& password, const std::string& member, PkzipDecryptorPtr& decryptor);
 
   // Up to count decrypted bytes from the stream's position, never past the
   // encrypted data.

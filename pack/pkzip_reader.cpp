@@ -118,7 +118,7 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
 // in the stream's buffer and a small member costs no copy of a whole buffer.
 int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
-  PkzipDecryptor* decryptor = info.decryptor.get();
+  PkzipDecryptor* decryptor = info.decrypt.get();
   const int64_t dataEnd =
       info.compressedSize > INT64_MAX - info.dataOffset ? INT64_MAX : info.dataOffset + info.compressedSize;
   auto fill = [source, decryptor, dataEnd](ZHandle& handle) -> int32_t {
@@ -355,7 +355,7 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
                         const std::string& outputName, uint32_t crc, int64_t written, bool writeFailed,
                         uint8_t* transfer) {
   const PkzipEntryInfo& info = *PkzipInfoOf(entry);
-  PkzipDecryptor& decryptor = *info.decryptor;
+  PkzipDecryptor& decryptor = *info.decrypt;
   const bool decoded = stream.status == 0;
   bool authentic = false;
   if (stream.readIndex != BufferedStream::kReadFailed) {
@@ -369,7 +369,7 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
     return;
   }
   FsClose(out);
-  FsErase("", outputName);
+  if (!FsErase("", outputName)) stream.ShowMessage(ErrorText(FsLastError, outputName));
   if (writeFailed || stream.status != 0) return;
   std::string why;
   if (!decryptor.IsAes()) {
@@ -402,7 +402,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   bool reported = false;
   uint32_t crc = crc32(0, nullptr, 0);
   int64_t written = 0;
-  PkzipDecryptor* decryptor = info.decryptor.get();
+  PkzipDecryptor* decryptor = info.decrypt.get();
   stream.Seek(decryptor != nullptr ? decryptor->DataBegin() : info.dataOffset);
   if (stream.status != 0) {
     reported = true;  // the stream has shown its failure
@@ -464,7 +464,7 @@ void ExtractFolder(BufferedStream& stream, const std::string& name, const std::s
 PkzipDecryptor::Opened OpenDecryption(Walk& walk, PkzipEntryInfo& info, const std::string& name) {
   if (info.cipher.kind == PkzipCipherKind::None) return PkzipDecryptor::Opened::Yes;
   return PkzipDecryptor::Open(walk.stream, info.cipher, info.dataOffset, info.compressedSize, walk.password,
-                              PrintableName(name), info.decryptor);
+                              PrintableName(name), info.decrypt);
 }
 
 int32_t ListMembers(Walk& walk) {
@@ -656,7 +656,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
 
   if (info->method == kZipStored) {
     while (produced < count) {
-      uint16_t got = ReadMemberBytes(stream, info->decryptor.get(), out + produced,
+      uint16_t got = ReadMemberBytes(stream, info->decrypt.get(), out + produced,
                                      static_cast<uint16_t>(std::min(count - produced, kMaxPiece)));
       produced += got;
       if (got == 0 || stream.status != 0) break;

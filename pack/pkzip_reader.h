@@ -1,9 +1,9 @@
 // The PKZIP reader: lists or extracts a standard ZIP archive by walking its
 // local file headers from the start of the file. Members stored (method 0)
 // or deflated (method 8) are supported, zip64 sizes included, also when
-// encrypted with ZipCrypto or WinZip's AES (the password asked once per
-// archive); any other method or encryption is counted and never written. A member
-// whose sizes follow its data (flag bit 3, a data descriptor) takes them
+// encrypted with ZipCrypto or WinZip's AES (the password got once per
+// archive); any other method or encryption is counted and never written. A
+// member whose sizes follow its data (flag bit 3, a data descriptor) takes them
 // from the central directory, or, deflated, is read to the end of its
 // stream; only when neither can tell does the walk end there.
 //
@@ -49,14 +49,14 @@ struct PkzipEntryInfo {
   uint32_t crc = 0;            // CRC-32 of the header (or of its data descriptor)
   int64_t compressedSize = 0;  // zip64 sizes included
   int64_t uncompressedSize = 0;
-  int64_t headerOffset = 0;                   // file offset of the member's local header
-  int64_t dataOffset = 0;                     // file offset of the member's data
-  int32_t descriptorSize = 0;                 // bytes of the data descriptor after the data
-  bool sizesKnown = true;                     // false until a data descriptor member's sizes are found
-  bool zip64 = false;                         // the header has a zip64 extra block (64-bit descriptor sizes)
-  PkzipCipher cipher;                         // its encryption, as the header gives it
-  std::unique_ptr<PkzipDecryptor> decryptor;  // while an encrypted member is being read
-  ZHandlePtr inflater;                        // while a deflated member is being read
+  int64_t headerOffset = 0;    // file offset of the member's local header
+  int64_t dataOffset = 0;      // file offset of the member's data
+  int32_t descriptorSize = 0;  // bytes of the data descriptor after the data
+  bool sizesKnown = true;      // false until a data descriptor member's sizes are found
+  bool zip64 = false;          // the header has a zip64 extra block (64-bit descriptor sizes)
+  PkzipCipher cipher;          // its encryption, as the header gives it
+  PkzipDecryptorPtr decrypt;   // while an encrypted member is being read
+  ZHandlePtr inflater;         // while a deflated member is being read
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.

@@ -68,11 +68,12 @@ bool WinzipAes::Open(const SecretText& password, uint8_t strength, const uint8_t
   ClearSecret(derived, sizeof derived);
   used_ = sizeof keystream_;
   counter_ = 0;
+  failed_ = false;
   return opened;
 }
 
 void WinzipAes::Decrypt(uint8_t* data, size_t size) {
-  EVP_MAC_update(contexts_->mac, data, size);
+  if (EVP_MAC_update(contexts_->mac, data, size) != 1) failed_ = true;
   while (size > 0) {
     if (used_ == sizeof keystream_) Refill();
     const size_t n = std::min(size, sizeof keystream_ - used_);
@@ -95,7 +96,10 @@ void WinzipAes::Refill() {
     }
   }
   int made = 0;
-  EVP_EncryptUpdate(contexts_->cipher, keystream_, &made, keystream_, static_cast<int>(sizeof keystream_));
+  if (EVP_EncryptUpdate(contexts_->cipher, keystream_, &made, keystream_, static_cast<int>(sizeof keystream_)) != 1 ||
+      made != static_cast<int>(sizeof keystream_)) {
+    failed_ = true;
+  }
   used_ = 0;
 }
 
@@ -103,7 +107,7 @@ bool WinzipAes::Authentic(const uint8_t* storedCode) {
   uint8_t code[EVP_MAX_MD_SIZE];
   size_t made = 0;
   const bool done = EVP_MAC_final(contexts_->mac, code, &made, sizeof code) == 1 && made >= kWinzipAesCodeSize;
-  const bool matches = done && CRYPTO_memcmp(code, storedCode, kWinzipAesCodeSize) == 0;
+  const bool matches = done && !failed_ && CRYPTO_memcmp(code, storedCode, kWinzipAesCodeSize) == 0;
   ClearSecret(code, sizeof code);
   return matches;
 }

@@ -32,7 +32,8 @@ class WinzipAes {
   // Adds the encrypted bytes to the authentication code, then decrypts them
   // in place.
   void Decrypt(uint8_t* data, size_t size);
-  // Whether the code stored after the data is that of the bytes decrypted.
+  // Whether the code stored after the data is that of the bytes decrypted
+  // (false also when the library failed on the way).
   bool Authentic(const uint8_t* storedCode);
 
  private:
@@ -42,6 +43,7 @@ class WinzipAes {
   uint8_t keystream_[4096] = {};
   size_t used_ = sizeof keystream_;  // keystream bytes taken
   uint64_t counter_ = 0;             // of the last block made
+  bool failed_ = false;              // a library call failed: nothing decrypted counts
 };
 
 }  // namespace qv
