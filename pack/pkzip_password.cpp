@@ -1,6 +1,5 @@
 #include "pack/pkzip_password.h"
 
-#include "config/error_text.h"
 #include "files/fs.h"
 #include "platform/environment.h"
 #include "platform/terminal_secret.h"

@@ -142,7 +142,7 @@ enum class WalkEnd : int32_t {
 // The walk over the local headers, in file order, shared by listing and
 // extracting.
 struct Walk {
-  explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]), password(s.name) {}
+  explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]), password(PrintableName(s.name)) {}
   // The code the walk leaves in FsLastError: its own end when it has one,
   // else the stream's status.
   int32_t Status() const { return end != WalkEnd::None ? static_cast<int32_t>(end) : stream.status; }

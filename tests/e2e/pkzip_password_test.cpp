@@ -85,6 +85,14 @@ const Maker kMakers[] = {
     {"7z AES128", "/usr/bin/7z", {"a", "-tzip", "-bd", "-bso0", "-pPW", "-mem=AES128", "X.ZIP", "A.TXT", "B.BIN"}},
     {"7z AES192", "/usr/bin/7z", {"a", "-tzip", "-bd", "-bso0", "-pPW", "-mem=AES192", "X.ZIP", "A.TXT", "B.BIN"}},
     {"7z AES256", "/usr/bin/7z", {"a", "-tzip", "-bd", "-bso0", "-pPW", "-mem=AES256", "X.ZIP", "A.TXT", "B.BIN"}},
+    {"bsdtar ZipCrypto",
+     "/usr/bin/bsdtar",
+     {"--format", "zip", "--options", "zip:encryption=zipcrypt", "--passphrase", "PW", "-cf", "X.ZIP", "A.TXT",
+      "B.BIN"}},
+    // libarchive writes AE-1, which keeps the CRC-32; 7z writes AE-2.
+    {"bsdtar AES256",
+     "/usr/bin/bsdtar",
+     {"--format", "zip", "--options", "zip:encryption=aes256", "--passphrase", "PW", "-cf", "X.ZIP", "A.TXT", "B.BIN"}},
     {"7z AES256 stored",
      "/usr/bin/7z",
      {"a", "-tzip", "-bd", "-bso0", "-mx0", "-pPW", "-mem=AES256", "X.ZIP", "A.TXT", "B.BIN"}},
@@ -209,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(Makers, PkzipMakerPasswordTest, ::testing::ValuesIn(kMa
       name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
   return name;
 });
+
+// AE-1 keeps the CRC-32 beside the authentication code: a member whose
+// code matches but whose CRC-32 does not is damaged all the same.
+TEST_F(PkzipPasswordTest, Ae1MemberIsCheckedAgainstItsCrc) {
+  if (access("/usr/bin/bsdtar", X_OK) != 0) GTEST_SKIP() << "bsdtar is missing";
+  MakeSources();
+  Tool("/usr/bin/bsdtar",
+       {"--format", "zip", "--options", "zip:encryption=aes256", "--passphrase", kPassword, "-cf", "X.ZIP", "A.TXT"});
+  std::string archive = qvtest::ReadFile(dir_ / "X.ZIP");
+  const size_t central = archive.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  const std::string crc = archive.substr(central + 16, 4);
+  std::string wrong = crc;
+  wrong[0] = static_cast<char>(wrong[0] ^ 1);
+  // Wherever the archive gives it: local header, data descriptor, directory.
+  for (size_t at = archive.find(crc); at != std::string::npos; at = archive.find(crc, at + 4)) {
+    archive.replace(at, 4, wrong);
+  }
+  qvtest::WriteFile(dir_ / "X.ZIP", archive);
+  RunResult r = Qvzip({"UNPACK", "X.ZIP", "*.*", "out/"}, PasswordFile(kPassword));
+  EXPECT_NE(r.err.find("X.ZIP, member A.TXT: damaged: the output does not match its CRC-32"), std::string::npos)
+      << r.err;
+  ExpectFiles(Tree(dir_ / "out"), {});
+}
 
 TEST_F(PkzipPasswordTest, StreamedMemberWithDataDescriptorOpensByItsTimeCheck) {
   if (access("/usr/bin/zip", X_OK) != 0) GTEST_SKIP() << "zip is missing";
