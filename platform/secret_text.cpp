@@ -6,17 +6,8 @@ namespace qv {
 
 void ClearSecret(void* data, size_t size) { explicit_bzero(data, size); }
 
-bool SecretText::Append(char c) {
-  if (size_ == kCapacity) return false;
-  bytes_[size_++] = c;
-  return true;
-}
-
-void SecretText::Assign(const SecretText& other) {
-  if (&other == this) return;
-  Clear();
-  memcpy(bytes_, other.bytes_, other.size_);
-  size_ = other.size_;
+void SecretText::Append(char c) {
+  if (size_ < kCapacity) bytes_[size_++] = c;
 }
 
 void SecretText::DropLast() {

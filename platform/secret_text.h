@@ -1,6 +1,5 @@
-// A password held in one fixed buffer that is never copied and is cleared
-// when it is dropped, so that it outlives neither its use nor the process's
-// core dumps by accident.
+// A password in one fixed buffer: no growing container leaves copies of it
+// behind, and it is cleared when dropped.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +20,8 @@ class SecretText {
   const char* data() const { return bytes_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // False (the byte dropped) when full.
-  bool Append(char c);
-  // A copy of other's bytes (both stay in fixed buffers).
-  void Assign(const SecretText& other);
+  // Bytes past the capacity are dropped, as a console line's are.
+  void Append(char c);
   // Drops the last byte, if any.
   void DropLast();
   void Clear();

@@ -5,10 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 
 namespace qv {
 
 namespace {
+
+// The signal that ended a prompt; set by the handler below, read once the
+// echo is back, then raised again. Reset by every prompt.
+volatile sig_atomic_t promptSignal = 0;
+
+void NotePromptSignal(int signal) { promptSignal = signal; }
+
+constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -26,7 +36,7 @@ void ReadLine(int fd, SecretText& answer) {
   char c = 0;
   for (;;) {
     ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && promptSignal == 0) continue;
     if (n <= 0 || c == '\n') break;
     answer.Append(c);
   }
@@ -47,6 +57,14 @@ bool ReadTerminalSecret(const std::string& terminalPath, const std::string& prom
     close(fd);
     return false;
   }
+  // Ctrl-C at the prompt must not leave the terminal without echo: the
+  // signal ends the read, the echo comes back, then the signal does its work.
+  promptSignal = 0;
+  struct sigaction note {};
+  note.sa_handler = NotePromptSignal;
+  sigemptyset(&note.sa_mask);
+  struct sigaction before[std::size(kPromptSignals)];
+  for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &note, &before[i]);
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
   quiet.c_lflag |= ECHONL;
@@ -55,6 +73,11 @@ bool ReadTerminalSecret(const std::string& terminalPath, const std::string& prom
   ReadLine(fd, answer);
   tcsetattr(fd, TCSAFLUSH, &saved);
   close(fd);
+  for (size_t i = 0; i < std::size(kPromptSignals); ++i) sigaction(kPromptSignals[i], &before[i], nullptr);
+  if (promptSignal != 0) {
+    answer.Clear();
+    raise(promptSignal);
+  }
   return true;
 }
 

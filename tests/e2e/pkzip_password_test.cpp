@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -331,13 +332,19 @@ class Terminal {
     const std::string text = line + "\n";
     EXPECT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
+  // Whether the terminal echoes what is typed (the pseudo-terminal's pair
+  // shares its settings).
+  bool Echoes() const {
+    termios settings{};
+    return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+  }
   int Finish() {
     while (ReadSome()) {
     }
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   std::string shown;
 
@@ -382,6 +389,15 @@ TEST_F(PkzipMixedTest, EmptyAnswerSkipsEveryEncryptedMember) {
   EXPECT_EQ(t.shown.find("Password for M.ZIP, member"), std::string::npos) << t.shown;
   EXPECT_NE(t.shown.find("2 encrypted, no password given"), std::string::npos) << t.shown;
   ExpectFiles(Tree(dir_ / "out"), (Files{{"PLAIN.TXT", qvtest::ReadFile(dir_ / "PLAIN.TXT")}}));
+}
+
+TEST_F(PkzipMixedTest, InterruptAtThePromptPutsTheEchoBack) {
+  Terminal t(dir_.path(), {"MD", "UNPACK", "M.ZIP", "*.*", "out/"});
+  ASSERT_TRUE(t.WaitFor("Password for M.ZIP: ")) << t.shown;
+  EXPECT_FALSE(t.Echoes());
+  t.Type("\x03");
+  EXPECT_EQ(t.Finish(), 128 + SIGINT) << t.shown;
+  EXPECT_TRUE(t.Echoes());
 }
 
 }  // namespace
