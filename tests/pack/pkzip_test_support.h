@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -71,7 +72,9 @@ class PkzipFixture : public ::testing::Test {
       boxes.push_back(caption + " | " + text);
       return std::optional<qv::BoxAnswer>(qv::BoxAnswer::Ok);
     };
-    qv::PkzipPassword.terminalPath.clear();  // nobody answers a password prompt here
+    // Nobody answers a password prompt here, and no password file is named.
+    qv::PkzipPassword.terminalPath.clear();
+    unsetenv(qv::kPasswordFileVariable);
     consoleFile_ = std::tmpfile();
     qv::Console.output = consoleFile_;
     qv::Clock.timeZone = "UTC0";
