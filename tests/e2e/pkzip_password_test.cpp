@@ -1,6 +1,6 @@
-// Encrypted PKZIP members extracted by qvzip, archives made here by zip and
-// 7z with ZipCrypto and WinZip AES: each extraction is compared byte for
-// byte with what `7z x -p` extracts; wrong, missing and damaged cases write
+// Encrypted PKZIP members extracted by qvzip, archives made here by zip, 7z
+// and bsdtar with ZipCrypto and WinZip AES: each extraction is compared byte
+// for byte with what `7z x -p` extracts (or with the files packed); wrong, missing and damaged cases write
 // nothing; the password is never shown. A terminal test answers the prompt
 // through a pseudo-terminal.
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ std::string Describe(const Files& files) {
 
 // Byte for byte; a failure names the files and sizes only.
 void ExpectFiles(const Files& actual, const Files& expected) {
-  EXPECT_TRUE(actual == expected) << Describe(actual) << "where 7z gives " << Describe(expected);
+  EXPECT_TRUE(actual == expected) << Describe(actual) << "where " << Describe(expected) << "was expected";
 }
 
 // A file's bytes by its path below folder.
