@@ -1,6 +1,7 @@
 // Lists and extracts arbitrary bytes as a PKZIP archive. Damaged headers and
 // data may only end in error boxes; nothing may be written outside the
-// folder being extracted into.
+// folder being extracted into. Encrypted members are opened with the fixed
+// password of the seeds ("fuzz"), from a password file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
+#include "pack/pkzip_password.h"
 #include "pack/pkzip_reader.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
@@ -44,6 +46,9 @@ Place& Setup() {
     fs::current_path(p.output);
     p.console = std::fopen("/dev/null", "w");
     qv::Console.output = p.console;
+    qv::PkzipPassword.terminalPath.clear();
+    std::ofstream(p.base / "password") << "fuzz\n";
+    setenv(qv::kPasswordFileVariable, (p.base / "password").c_str(), 1);
     qv::BoxState.seam = [](const std::string&, const std::string&, qv::BoxButtons) {
       return std::optional<qv::BoxAnswer>(qv::BoxAnswer::Ok);
     };
@@ -64,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::PkzipUnpack(input, "*.*", "*.*", true, false);
   qv::PkzipUnpack(input, "*.*", "SUB\\\\*.*", true, false);
   for (const auto& entry : fs::directory_iterator(place.base)) {
-    if (entry.path() != place.input && entry.path() != place.output) {
+    if (entry.path() != place.input && entry.path() != place.output && entry.path().filename() != "password") {
       std::fprintf(stderr, "written outside the output folder: %s\n", entry.path().c_str());
       std::abort();
     }

@@ -17,6 +17,7 @@
 #include "pack/buffered_stream.h"
 #include "pack/pkzip_central.h"
 #include "pack/pkzip_names.h"
+#include "pack/pkzip_password.h"
 #include "pack/zlib_failure.h"
 #include "platform/ascii_text.h"
 #include "platform/error_codes.h"
@@ -33,8 +34,6 @@ constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr int32_t kFixedHeaderSize = 30;
 constexpr uint16_t kZipStored = 0;
 constexpr uint16_t kZipDeflated = 8;
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
 
@@ -120,13 +119,14 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
 // in the stream's buffer and a small member costs no copy of a whole buffer.
 int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
+  PkzipDecryptor* decryptor = info.decrypt.get();
   const int64_t dataEnd =
       info.compressedSize > INT64_MAX - info.dataOffset ? INT64_MAX : info.dataOffset + info.compressedSize;
-  auto fill = [source, dataEnd](ZHandle& handle) -> int32_t {
+  auto fill = [source, decryptor, dataEnd](ZHandle& handle) -> int32_t {
     uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
     const int64_t left = dataEnd - source->position;
     if (left > 0 && left < room) room = static_cast<uint32_t>(left);
-    handle.count = source->Read(handle.buffer, static_cast<uint16_t>(room));
+    handle.count = ReadMemberBytes(*source, decryptor, handle.buffer, static_cast<uint16_t>(room));
     return source->status;
   };
   return InflateOpen(info.inflater, fill, kZRawInflate);
@@ -143,7 +143,7 @@ enum class WalkEnd : int32_t {
 // The walk over the local headers, in file order, shared by listing and
 // extracting.
 struct Walk {
-  explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]) {}
+  explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]), password(PrintableName(s.name)) {}
   // The code the walk leaves in FsLastError: its own end when it has one,
   // else the stream's status.
   int32_t Status() const { return end != WalkEnd::None ? static_cast<int32_t>(end) : stream.status; }
@@ -155,6 +155,7 @@ struct Walk {
   int64_t headerOffset = 0;  // of the header being read
   bool shown = false;        // why the walk ended has been shown
   WalkEnd end = WalkEnd::None;
+  ArchivePassword password;  // of the encrypted members, cleared with the walk
 };
 
 // Bytes of the data descriptor at the end of the member's data, by which of
@@ -244,7 +245,7 @@ bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
     info.compressedSize = record->compressedSize;
     info.uncompressedSize = record->uncompressedSize;
     info.crc = record->crc;
-    if (info.flags & kFlagDataDescriptor) {
+    if (info.flags & kPkzipFlagDataDescriptor) {
       uint32_t crc = 0;
       info.descriptorSize = ReadDescriptor(stream, info, crc);
       if (info.descriptorSize < 0) info.descriptorSize = GuessDescriptorSize(stream, info);
@@ -253,7 +254,7 @@ bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
     info.sizesKnown = true;
     return true;
   }
-  if (info.method == kZipDeflated && !(info.flags & kFlagEncrypted)) {
+  if (info.method == kZipDeflated && !(info.flags & kPkzipFlagEncrypted)) {
     if (!MeasureDeflated(walk, info)) return false;
     info.sizesKnown = true;
     return true;
@@ -324,11 +325,13 @@ struct SkipCounts {
   int32_t unsupported = 0;
   int32_t unsafe = 0;
   int32_t unusable = 0;
+  int32_t noPassword = 0;
+  int32_t wrongPassword = 0;
   std::string first;
 };
 
-std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
-  int32_t total = skipped.unsupported + skipped.unsafe + skipped.unusable;
+std::string SkippedText(const std::string& archive, const SkipCounts& skipped, const ArchivePassword& password) {
+  int32_t total = skipped.unsupported + skipped.unsafe + skipped.unusable + skipped.noPassword + skipped.wrongPassword;
   std::string text =
       archive + ": " + std::to_string(total) + (total == 1 ? " member was" : " members were") + " not written (";
   std::string parts;
@@ -337,10 +340,47 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
     if (!parts.empty()) parts += ", ";
     parts += std::to_string(count) + " " + what;
   };
-  add(skipped.unsupported, "compressed with an unsupported method or encrypted");
+  add(skipped.unsupported, "compressed with an unsupported method or encryption");
+  add(skipped.noPassword, "encrypted, " + password.Missing());
+  add(skipped.wrongPassword, "encrypted, the password given does not open them");
   add(skipped.unsafe, "with a name leading outside the output folder");
   add(skipped.unusable, "with a name no file can have (error " + std::to_string(kErrorInvalidName) + ")");
   return text + parts + "), the first: " + PrintableName(skipped.first);
+}
+
+// An encrypted member's output is kept only when it is whole and checked: a
+// wrong password or damaged data leaves none. A failure of its data is no
+// fault of the archive's structure and does not end the walk; a read failure
+// of the archive does (it has been shown, as has a failed write).
+void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::string& name, FsHandle out,
+                        const std::string& outputName, uint32_t crc, int64_t written, bool writeFailed,
+                        uint8_t* transfer) {
+  const PkzipEntryInfo& info = *PkzipInfoOf(entry);
+  PkzipDecryptor& decryptor = *info.decrypt;
+  const bool decoded = stream.status == 0;
+  bool authentic = false;
+  if (stream.readIndex != BufferedStream::kReadFailed) {
+    stream.status = 0;
+    authentic = decryptor.Finish(stream, transfer, static_cast<uint16_t>(kTransferSize));
+  }
+  const bool checked = decoded && written == info.uncompressedSize && (!decryptor.KeepsCrc() || crc == info.crc);
+  if (authentic && checked && !writeFailed) {
+    FsSetWriteTime(out, entry->Details()->LastWriteTime);
+    FsClose(out);
+    return;
+  }
+  FsClose(out);
+  if (!FsErase("", outputName)) stream.ShowMessage(ErrorText(FsLastError, outputName));
+  if (writeFailed || stream.status != 0) return;
+  std::string why;
+  if (!decryptor.IsAes()) {
+    why = "wrong password or damaged data";
+  } else if (!authentic) {
+    why = "damaged: its authentication code does not match its data";
+  } else {
+    why = "damaged: the output does not match its CRC-32 or size";
+  }
+  stream.ShowMessage(MemberText(stream, name) + ": " + why + "; " + PrintableName(outputName) + " was not kept");
 }
 
 // Writes one member to outputName. False when the output file cannot be
@@ -363,7 +403,8 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   bool reported = false;
   uint32_t crc = crc32(0, nullptr, 0);
   int64_t written = 0;
-  stream.Seek(info.dataOffset);
+  PkzipDecryptor* decryptor = info.decrypt.get();
+  stream.Seek(decryptor != nullptr ? decryptor->DataBegin() : info.dataOffset);
   if (stream.status != 0) {
     reported = true;  // the stream has shown its failure
   } else {
@@ -386,6 +427,11 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
     } while (got != 0 && remaining != 0 && stream.status == 0);
     if (stream.status == kPkzipEntryEnd) stream.status = 0;
     if (stream.status != 0) reported = true;  // ReadEntryData has shown it
+  }
+  if (decryptor != nullptr) {
+    const bool writeFailed = reported && stream.status == 0;
+    EndDecryptedMember(stream, entry, name, out, outputName, crc, written, writeFailed, transfer);
+    return true;
   }
   if (!reported && (crc != info.crc || written != info.uncompressedSize)) {
     std::string text;
@@ -412,6 +458,14 @@ void ExtractFolder(BufferedStream& stream, const std::string& name, const std::s
   if (!FsMakePath(folder)) {
     stream.ShowMessage(MemberText(stream, name) + ": the folder cannot be made: " + ErrorText(FsLastError, folder));
   }
+}
+
+// Opens an encrypted member's decryption, asking for the password when it
+// is the first; a plain member needs none.
+PkzipDecryptor::Opened OpenDecryption(Walk& walk, PkzipEntryInfo& info, const std::string& name) {
+  if (info.cipher.kind == PkzipCipherKind::None) return PkzipDecryptor::Opened::Yes;
+  return PkzipDecryptor::Open(walk.stream, info.cipher, info.dataOffset, info.compressedSize, walk.password,
+                              PrintableName(name), info.decrypt);
 }
 
 int32_t ListMembers(Walk& walk) {
@@ -471,7 +525,17 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
       } else if (entry->Flags & kPkzipUnsupported) {
         skip = &skipped.unsupported;
       } else {
-        ended = !ExtractMember(stream, entry, name, outputName, makeFolders, walk.scratch.get());
+        switch (OpenDecryption(walk, info, name)) {
+          case PkzipDecryptor::Opened::Yes:
+            ended = !ExtractMember(stream, entry, name, outputName, makeFolders, walk.scratch.get());
+            break;
+          case PkzipDecryptor::Opened::NoPassword: skip = &skipped.noPassword; break;
+          case PkzipDecryptor::Opened::WrongPassword: skip = &skipped.wrongPassword; break;
+          case PkzipDecryptor::Opened::Damaged:
+            stream.ShowMessage(MemberText(stream, name) + ": damaged: too short for its encryption; not written");
+            break;
+          case PkzipDecryptor::Opened::Unreadable: break;  // the stream has shown it; the walk ends
+        }
       }
       if (skip != nullptr) {
         ++*skip;
@@ -486,7 +550,7 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
     if (!next) break;
   }
   ShowEarlyEnd(walk);
-  if (!skipped.first.empty()) stream.ShowMessage(SkippedText(stream.name, skipped));
+  if (!skipped.first.empty()) stream.ShowMessage(SkippedText(stream.name, skipped, walk.password));
   return found;
 }
 
@@ -502,7 +566,7 @@ void FreePkzipEntry(FileEntry*& entry) {
   if (entry == nullptr) return;
   if (PkzipEntryInfo* info = PkzipInfoOf(entry)) {
     if (info->inflater != nullptr) InflateClose(info->inflater);
-    delete info;
+    delete info;  // the decryptor's keys are cleared with it
     entry->Details()->Tag = nullptr;
   }
   FileEntry* list = entry;
@@ -569,18 +633,18 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   std::string zip64Block;
   info->zip64 = FindExtraBlock(extra, kZip64ExtraId, zip64Block);
   // Sizes that are not in the header are found by the walk.
-  info->sizesKnown = ApplyZip64Sizes(extra, true, uncompressedSize, compressedSize) && !(flags & kFlagDataDescriptor);
+  info->sizesKnown =
+      ApplyZip64Sizes(extra, true, uncompressedSize, compressedSize) && !(flags & kPkzipFlagDataDescriptor);
   info->compressedSize = compressedSize;
   info->uncompressedSize = uncompressedSize;
   info->headerOffset = start;
   info->dataOffset = dataOffset;
   details.Size = static_cast<uint64_t>(uncompressedSize);
   details.Tag = info;
+  const bool readable = ReadPkzipCipher(flags, method, crc, dosTime, extra, info->cipher);
+  info->method = method;
   if (method == kZipDeflated) entry->Flags = kPkzipDeflated;
-  // Encrypted data is no plain data.
-  if ((method != kZipStored && method != kZipDeflated) || (flags & kFlagEncrypted)) {
-    entry->Flags = kPkzipUnsupported;
-  }
+  if ((method != kZipStored && method != kZipDeflated) || !readable) entry->Flags = kPkzipUnsupported;
   return entry;
 }
 
@@ -596,7 +660,8 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
 
   if (info->method == kZipStored) {
     while (produced < count) {
-      uint16_t got = stream.Read(out + produced, static_cast<uint16_t>(std::min(count - produced, kMaxPiece)));
+      uint16_t got = ReadMemberBytes(stream, info->decrypt.get(), out + produced,
+                                     static_cast<uint16_t>(std::min(count - produced, kMaxPiece)));
       produced += got;
       if (got == 0 || stream.status != 0) break;
     }

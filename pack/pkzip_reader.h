@@ -1,8 +1,9 @@
 // The PKZIP reader: lists or extracts a standard ZIP archive by walking its
 // local file headers from the start of the file. Members stored (method 0)
-// or deflated (method 8) are supported, zip64 sizes included; any other
-// method, and encrypted members, are counted and never written. A member
-// whose sizes follow its data (flag bit 3, a data descriptor) takes them
+// or deflated (method 8) are supported, zip64 sizes included, also when
+// encrypted with ZipCrypto or WinZip's AES (the password got once per
+// archive); any other method or encryption is counted and never written. A
+// member whose sizes follow its data (flag bit 3, a data descriptor) takes them
 // from the central directory, or, deflated, is read to the end of its
 // stream; only when neither can tell does the walk end there.
 //
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "codec/zhandle.h"
+#include "pack/pkzip_decrypt.h"
 
 namespace qv {
 
@@ -28,7 +30,7 @@ struct FileEntry;
 class BufferedStream;
 
 // Flags of a member's FileEntry (besides the selected bit a new entry has).
-inline constexpr uint8_t kPkzipUnsupported = 2;  // method other than 0 and 8, or encrypted
+inline constexpr uint8_t kPkzipUnsupported = 2;  // method other than 0 and 8, or encryption not read
 inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 
 // The reader's own codes, as callers see them: ReadLocalHeader and
@@ -52,6 +54,8 @@ struct PkzipEntryInfo {
   int32_t descriptorSize = 0;  // bytes of the data descriptor after the data
   bool sizesKnown = true;      // false until a data descriptor member's sizes are found
   bool zip64 = false;          // the header has a zip64 extra block (64-bit descriptor sizes)
+  PkzipCipher cipher;          // its encryption, as the header gives it
+  PkzipDecryptorPtr decrypt;   // while an encrypted member is being read
   ZHandlePtr inflater;         // while a deflated member is being read
 };
 

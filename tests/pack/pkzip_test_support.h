@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "files/listing_format.h"
+#include "pack/pkzip_password.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/host_calls.h"
@@ -70,6 +72,9 @@ class PkzipFixture : public ::testing::Test {
       boxes.push_back(caption + " | " + text);
       return std::optional<qv::BoxAnswer>(qv::BoxAnswer::Ok);
     };
+    // Nobody answers a password prompt here, and no password file is named.
+    qv::PkzipPassword.terminalPath.clear();
+    unsetenv(qv::kPasswordFileVariable);
     consoleFile_ = std::tmpfile();
     qv::Console.output = consoleFile_;
     qv::Clock.timeZone = "UTC0";

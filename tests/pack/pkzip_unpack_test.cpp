@@ -354,13 +354,13 @@ TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", "keep"}, {"C.TXT", Text(4000, 3)}}))
       << "an unsupported member neither creates nor truncates its file";
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"2 members were not written", "2 compressed with an unsupported method or encrypted",
-                       "the first: A.TXT"}),
+  EXPECT_EQ(BoxesWith({"2 members were not written", "1 compressed with an unsupported method or encryption",
+                       "1 encrypted, no terminal to ask a password at", "the first: A.TXT"}),
             1)
       << boxes[0];
 }
 
-TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberIsSizedByTheDirectoryAndPassedOver) {
+TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberWithoutPasswordIsSizedByTheDirectoryAndPassedOver) {
   Files({{"S.TXT", Text(4000, 2)}, {"C.TXT", "c"}});
   Tool("/usr/bin/zip", {"-q", "-P", "secret", "X.ZIP", "S.TXT"});  // with a data descriptor
   Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
@@ -369,7 +369,9 @@ TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberIsSizedByTheDirectoryAndPassedOv
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"C.TXT", "c"}}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"1 member was not written", "1 compressed with an unsupported method or encrypted",
+  EXPECT_EQ(BoxesWith({"1 member was not written",
+                       "1 encrypted, no terminal to ask a password at; name a file "
+                       "holding it in QVZIP_PASSWORD_FILE",
                        "the first: S.TXT"}),
             1)
       << boxes[0];

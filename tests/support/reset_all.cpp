@@ -5,6 +5,7 @@
 #include "database/database_file.h"
 #include "pack/pack_files.h"
 #include "pack/pack_layout.h"
+#include "pack/pkzip_password.h"
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
 #include "pack/volume_output.h"
@@ -20,6 +21,7 @@ void ResetAllLayers() {
   qv::ResetVolumeInput();
   qv::ResetVolumeOutput();
   qv::ResetPackLayout();
+  qv::ResetPkzipPassword();
   qv::ResetZHandleState();
   qv::ResetSharedConfig();
   ResetShellLayers();
