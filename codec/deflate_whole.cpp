@@ -1,0 +1,65 @@
+#include "codec/deflate_whole.h"
+
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+// The level that packs no larger than zlib's default on text and binaries.
+constexpr int kWholeLevel = 7;
+// zlib's own header for its default level, so that packs begin as before.
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// No data: one empty block of fixed codes, zlib's shortest stream.
+constexpr uint8_t kEmptyBlock[2] = {0x03, 0x00};
+
+}  // namespace
+
+std::unique_ptr<WholeDeflater> TakeWholeDeflater() {
+  std::unique_ptr<ZEngine> kept = std::move(zHandleState.spareWholeDeflate);
+  const uint32_t limit = zHandleState.deflateWholeLimit;
+  auto* found = dynamic_cast<WholeDeflater*>(kept.get());
+  if (found != nullptr && found->limit == limit) {
+    kept.release();
+    return std::unique_ptr<WholeDeflater>(found);
+  }
+  auto whole = std::make_unique<WholeDeflater>();
+  whole->compressor = libdeflate_alloc_compressor(kWholeLevel);
+  if (whole->compressor == nullptr) return nullptr;
+  whole->limit = limit;
+  whole->outputSize = sizeof kZlibHeader + libdeflate_deflate_compress_bound(whole->compressor, limit) + 4;
+  // Not zeroed: the pages are touched only as far as the data goes.
+  whole->input.reset(new uint8_t[limit]);
+  whole->output.reset(new uint8_t[whole->outputSize]);
+  return whole;
+}
+
+void KeepWholeDeflater(std::unique_ptr<WholeDeflater> whole) {
+  whole->size = 0;
+  zHandleState.spareWholeDeflate = std::move(whole);
+}
+
+size_t DeflateWhole(WholeDeflater& whole, bool raw) {
+  uint8_t* out = whole.output.get();
+  size_t room = whole.outputSize;
+  if (!raw) {
+    out[0] = kZlibHeader[0];
+    out[1] = kZlibHeader[1];
+    out += 2;
+    room -= 6;
+  }
+  size_t made = sizeof kEmptyBlock;
+  if (whole.size == 0) {
+    out[0] = kEmptyBlock[0];
+    out[1] = kEmptyBlock[1];
+  } else {
+    made = libdeflate_deflate_compress(whole.compressor, whole.input.get(), whole.size, out, room);
+    if (made == 0) return 0;
+  }
+  if (raw) return made;
+  const uint32_t adler = libdeflate_adler32(1, whole.input.get(), whole.size);
+  for (int i = 0; i < 4; ++i) out[made + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+  return made + 6;
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// A file deflated in one call (libdeflate), for data that fits a bounded
+// buffer: it packs smaller and faster than zlib's stream, which takes over
+// beyond the bound. The buffers are kept from one file to the next.
+#pragma once
+
+#include <libdeflate.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "codec/zhandle.h"
+
+namespace qv {
+
+struct WholeDeflater : ZEngine {
+  std::unique_ptr<uint8_t[]> input;  // limit bytes
+  uint32_t limit = 0;
+  uint32_t size = 0;
+  std::unique_ptr<uint8_t[]> output;  // outputSize bytes
+  size_t outputSize = 0;
+  libdeflate_compressor* compressor = nullptr;
+  ~WholeDeflater() override { libdeflate_free_compressor(compressor); }
+};
+
+// The kept deflater, or a new one for zHandleState.deflateWholeLimit bytes;
+// null when there is no memory for it.
+std::unique_ptr<WholeDeflater> TakeWholeDeflater();
+// Empties whole and keeps it for the next file.
+void KeepWholeDeflater(std::unique_ptr<WholeDeflater> whole);
+// Deflates whole's input into its output, with the zlib wrapper unless raw.
+// The number of bytes made; 0 when the library failed.
+size_t DeflateWhole(WholeDeflater& whole, bool raw);
+
+}  // namespace qv
