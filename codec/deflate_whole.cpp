@@ -1,17 +1,40 @@
 #include "codec/deflate_whole.h"
 
+#include <cstring>
 #include <utility>
 
 namespace qv {
 
 namespace {
 
-// The level that packs no larger than zlib's default on text and binaries.
+// The level that packs no larger than zlib's default on text and binaries
+// beyond a few kilobytes, still well over twice as fast.
 constexpr int kWholeLevel = 7;
 // zlib's own header for its default level, so that packs begin as before.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
 // No data: one empty block of fixed codes, zlib's shortest stream.
 constexpr uint8_t kEmptyBlock[2] = {0x03, 0x00};
+
+// zlib's stream of a small file at its default settings into smallOutput;
+// its length, 0 when zlib failed.
+size_t ZlibSmall(WholeDeflater& whole, bool raw) {
+  z_stream& z = whole.small;
+  const int windowBits = raw ? -MAX_WBITS : MAX_WBITS;
+  if (whole.smallWindowBits != windowBits) {
+    if (whole.smallWindowBits != 0) deflateEnd(&z);
+    whole.smallWindowBits = 0;
+    z = z_stream{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+    whole.smallWindowBits = windowBits;
+  } else if (deflateReset(&z) != Z_OK) {
+    return 0;
+  }
+  z.next_in = whole.input.get();
+  z.avail_in = whole.size;
+  z.next_out = whole.smallOutput;
+  z.avail_out = sizeof whole.smallOutput;
+  return deflate(&z, Z_FINISH) == Z_STREAM_END ? z.total_out : 0;
+}
 
 }  // namespace
 
@@ -56,10 +79,19 @@ size_t DeflateWhole(WholeDeflater& whole, bool raw) {
     made = libdeflate_deflate_compress(whole.compressor, whole.input.get(), whole.size, out, room);
     if (made == 0) return 0;
   }
-  if (raw) return made;
-  const uint32_t adler = libdeflate_adler32(1, whole.input.get(), whole.size);
-  for (int i = 0; i < 4; ++i) out[made + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
-  return made + 6;
+  if (!raw) {
+    const uint32_t adler = libdeflate_adler32(1, whole.input.get(), whole.size);
+    for (int i = 0; i < 4; ++i) out[made + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+    made += 6;
+  }
+  if (whole.size > 0 && whole.size <= kDeflateBothLimit) {
+    const size_t small = ZlibSmall(whole, raw);
+    if (small > 0 && small < made) {
+      std::memcpy(whole.output.get(), whole.smallOutput, small);
+      made = small;
+    }
+  }
+  return made;
 }
 
 }  // namespace qv

@@ -1,9 +1,12 @@
 // A file deflated in one call (libdeflate), for data that fits a bounded
-// buffer: it packs smaller and faster than zlib's stream, which takes over
-// beyond the bound. The buffers are kept from one file to the next.
+// buffer: it packs faster than zlib's stream, which takes over beyond the
+// bound, and smaller, except at times for files of a few hundred bytes:
+// those are deflated by zlib too and the shorter stream kept. The buffers
+// are kept from one file to the next.
 #pragma once
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +15,9 @@
 
 namespace qv {
 
+// Files up to this size are deflated by both libraries.
+inline constexpr uint32_t kDeflateBothLimit = 4096;
+
 struct WholeDeflater : ZEngine {
   std::unique_ptr<uint8_t[]> input;  // limit bytes
   uint32_t limit = 0;
@@ -19,7 +25,13 @@ struct WholeDeflater : ZEngine {
   std::unique_ptr<uint8_t[]> output;  // outputSize bytes
   size_t outputSize = 0;
   libdeflate_compressor* compressor = nullptr;
-  ~WholeDeflater() override { libdeflate_free_compressor(compressor); }
+  z_stream small{};         // zlib's, for the small files
+  int smallWindowBits = 0;  // 0: not made yet
+  uint8_t smallOutput[kDeflateBothLimit + 64];
+  ~WholeDeflater() override {
+    libdeflate_free_compressor(compressor);
+    if (smallWindowBits != 0) deflateEnd(&small);
+  }
 };
 
 // The kept deflater, or a new one for zHandleState.deflateWholeLimit bytes;
