@@ -1,6 +1,5 @@
 #include "codec/deflate_whole.h"
 
-#include <cstring>
 #include <utility>
 
 namespace qv {
@@ -62,7 +61,11 @@ void KeepWholeDeflater(std::unique_ptr<WholeDeflater> whole) {
   zHandleState.spareWholeDeflate = std::move(whole);
 }
 
-size_t DeflateWhole(WholeDeflater& whole, bool raw) {
+const uint8_t* DeflateWhole(WholeDeflater& whole, bool raw, size_t& made) {
+  if (whole.size > 0 && whole.size <= kDeflateSmallLimit) {
+    made = ZlibSmall(whole, raw);
+    if (made > 0) return whole.smallOutput;
+  }
   uint8_t* out = whole.output.get();
   size_t room = whole.outputSize;
   if (!raw) {
@@ -71,27 +74,20 @@ size_t DeflateWhole(WholeDeflater& whole, bool raw) {
     out += 2;
     room -= 6;
   }
-  size_t made = sizeof kEmptyBlock;
+  made = sizeof kEmptyBlock;
   if (whole.size == 0) {
     out[0] = kEmptyBlock[0];
     out[1] = kEmptyBlock[1];
   } else {
     made = libdeflate_deflate_compress(whole.compressor, whole.input.get(), whole.size, out, room);
-    if (made == 0) return 0;
+    if (made == 0) return nullptr;
   }
   if (!raw) {
     const uint32_t adler = libdeflate_adler32(1, whole.input.get(), whole.size);
     for (int i = 0; i < 4; ++i) out[made + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
     made += 6;
   }
-  if (whole.size > 0 && whole.size <= kDeflateBothLimit) {
-    const size_t small = ZlibSmall(whole, raw);
-    if (small > 0 && small < made) {
-      std::memcpy(whole.output.get(), whole.smallOutput, small);
-      made = small;
-    }
-  }
-  return made;
+  return whole.output.get();
 }
 
 }  // namespace qv

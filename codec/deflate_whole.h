@@ -1,8 +1,8 @@
 // A file deflated in one call (libdeflate), for data that fits a bounded
 // buffer: it packs faster than zlib's stream, which takes over beyond the
-// bound, and smaller, except at times for files of a few hundred bytes:
-// those are deflated by zlib too and the shorter stream kept. The buffers
-// are kept from one file to the next.
+// bound, and smaller. Files of a few kilobytes go to zlib alone, on a kept
+// state: libdeflate's setup costs more than it saves on them and at times
+// packs them larger. The buffers are kept from one file to the next.
 #pragma once
 
 #include <libdeflate.h>
@@ -15,8 +15,8 @@
 
 namespace qv {
 
-// Files up to this size are deflated by both libraries.
-inline constexpr uint32_t kDeflateBothLimit = 4096;
+// Files up to this size are deflated by zlib.
+inline constexpr uint32_t kDeflateSmallLimit = 4096;
 
 struct WholeDeflater : ZEngine {
   std::unique_ptr<uint8_t[]> input;  // limit bytes
@@ -27,7 +27,7 @@ struct WholeDeflater : ZEngine {
   libdeflate_compressor* compressor = nullptr;
   z_stream small{};         // zlib's, for the small files
   int smallWindowBits = 0;  // 0: not made yet
-  uint8_t smallOutput[kDeflateBothLimit + 64];
+  uint8_t smallOutput[kDeflateSmallLimit + 64];
   ~WholeDeflater() override {
     libdeflate_free_compressor(compressor);
     if (smallWindowBits != 0) deflateEnd(&small);
@@ -39,8 +39,8 @@ struct WholeDeflater : ZEngine {
 std::unique_ptr<WholeDeflater> TakeWholeDeflater();
 // Empties whole and keeps it for the next file.
 void KeepWholeDeflater(std::unique_ptr<WholeDeflater> whole);
-// Deflates whole's input into its output, with the zlib wrapper unless raw.
-// The number of bytes made; 0 when the library failed.
-size_t DeflateWhole(WholeDeflater& whole, bool raw);
+// Deflates whole's input, with the zlib wrapper unless raw: the stream, of
+// made bytes, in one of whole's buffers; null when the library failed.
+const uint8_t* DeflateWhole(WholeDeflater& whole, bool raw, size_t& made);
 
 }  // namespace qv

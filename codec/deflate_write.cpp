@@ -86,11 +86,12 @@ int32_t StreamClose(ZHandle& h, Deflater& d) {
 // Deflates the gathered file and hands it over in full buffers, the rest last.
 int32_t WholeClose(ZHandle& h, Deflater& d) {
   WholeDeflater& whole = *d.whole;
-  const size_t made = DeflateWhole(whole, d.windowBits < 0);
-  int32_t r = made == 0 ? Z_STREAM_ERROR : Z_OK;
+  size_t made = 0;
+  const uint8_t* stream = DeflateWhole(whole, d.windowBits < 0, made);
+  int32_t r = stream == nullptr ? Z_STREAM_ERROR : Z_OK;
   for (size_t at = 0; r == Z_OK && at < made; at += kZBufferSize) {
     h.count = static_cast<int32_t>(std::min<size_t>(kZBufferSize, made - at));
-    std::memcpy(h.buffer, whole.output.get() + at, static_cast<size_t>(h.count));
+    std::memcpy(h.buffer, stream + at, static_cast<size_t>(h.count));
     h.callbackResult = h.callback(h);
     if (h.callbackResult != 0) r = kZCallbackFailed;
   }
