@@ -19,7 +19,7 @@ struct InflateEngine : ZEngine {
 // Null when the library could not have its state.
 std::unique_ptr<InflateEngine> NewInflateEngine();
 // Starts a new stream on engine, raw deflate or zlib-wrapped, whatever the
-// one before it was. Z_OK or zlib's code.
+// one before it was; the caller sets the input. Z_OK or zlib's code.
 int32_t StartInflate(InflateEngine& engine, bool raw);
 // Inflates from nextIn into out, moving both; finish when no more input
 // will come. Z_OK when it made progress, Z_STREAM_END at the end of the

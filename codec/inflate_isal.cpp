@@ -32,9 +32,6 @@ int32_t StartInflate(InflateEngine& engine, bool raw) {
   auto& e = static_cast<IsalInflater&>(engine);
   isal_inflate_init(&e.state);
   e.state.crc_flag = raw ? ISAL_DEFLATE : ISAL_ZLIB;
-  e.nextIn = nullptr;
-  e.availIn = 0;
-  e.totalIn = 0;
   return Z_OK;
 }
 

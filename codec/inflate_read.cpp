@@ -31,6 +31,7 @@ int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags) {
   h.message = nullptr;
   engine->nextIn = h.buffer;
   engine->availIn = 0;
+  engine->totalIn = 0;
   return Z_OK;
 }
 

@@ -30,9 +30,6 @@ int32_t StartInflate(InflateEngine& engine, bool raw) {
     result = z.windowBits == windowBits ? inflateReset(&z.stream) : inflateReset2(&z.stream, windowBits);
   }
   z.windowBits = windowBits;
-  z.nextIn = nullptr;
-  z.availIn = 0;
-  z.totalIn = 0;
   return result;
 }
 
