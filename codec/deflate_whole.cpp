@@ -1,5 +1,6 @@
 #include "codec/deflate_whole.h"
 
+#include <new>
 #include <utility>
 
 namespace qv {
@@ -51,8 +52,9 @@ std::unique_ptr<WholeDeflater> TakeWholeDeflater() {
   whole->limit = limit;
   whole->outputSize = sizeof kZlibHeader + libdeflate_deflate_compress_bound(whole->compressor, limit) + 4;
   // Not zeroed: the pages are touched only as far as the data goes.
-  whole->input.reset(new uint8_t[limit]);
-  whole->output.reset(new uint8_t[whole->outputSize]);
+  whole->input.reset(new (std::nothrow) uint8_t[limit]);
+  whole->output.reset(new (std::nothrow) uint8_t[whole->outputSize]);
+  if (!whole->input || !whole->output) return nullptr;
   return whole;
 }
 
