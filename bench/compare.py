@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""PACK and UNPACK against zip, unzip and raw zlib, on four corpora (not run in CI).
+"""PACK and UNPACK against zip, unzip, 7-Zip and raw zlib, on four corpora (not run in CI).
 
 Corpora, made deterministically from files on this machine (sorted walks):
   tree   about 90 MB in about 7,000 files: headers from /usr/include, Perl and
@@ -13,7 +13,10 @@ rule of the program can confuse two names.
 For each corpus, rounds alternate `qvzip RELATIVE PACK ^list OUT.QVZ` with
 `zip -r -q -6`, then `qvzip MD UNPACK OUT.QVZ * out\\*.*` with `unzip -q`,
 and `qvzip MD UNPACK OUT.ZIP` (the zip -r -6 archive, from within out/) with
-`unzip -q` of the same archive, then the floors' reading and tar -x. Every
+`unzip -q` of the same archive, then the floors' reading and tar -x. The
+second peer, 7-Zip, runs in the same rounds: `7z a -tzip -mx=5` beside zip
+and `7z x` of zip's archive beside unzip. With --base (another build, say
+main's), its PACK and UNPACK run in the same rounds too. Every
 output is checked first: each unpacked tree equals the corpus byte for byte,
 and two PACK runs give the same pack file. Raw zlib is python's zlib module
 (the system's libz), level 6 zlib-wrapped compress and decompress file by
@@ -28,8 +31,8 @@ time (user + system, from wait4 on /usr/bin/time running the command), which a s
 disturbs far less than wall time; wall times are printed beside them. Peak
 memory is GNU time's maximum resident set.
 
-    bench/compare.py [--qvzip build-perf/qvzip] [--work /tmp] [--rounds 5]
-                     [--corpora tree,large,libs,tiny]
+    bench/compare.py [--qvzip build-perf/qvzip] [--base other/qvzip] [--work /tmp]
+                     [--rounds 5] [--corpora tree,large,libs,tiny]
 """
 import argparse
 import filecmp
@@ -210,7 +213,7 @@ def best(samples):
     return median([s[0] for s in samples]), median([s[1] for s in samples]), max(s[2] for s in samples)
 
 
-def run_corpus(name, qvzip, work, rounds):
+def run_corpus(name, qvzip, work, rounds, base=None):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     corpus = os.path.join(work, "c")
@@ -222,6 +225,7 @@ def run_corpus(name, qvzip, work, rounds):
             f.write("c\\%s\\*.*\n" % folder)
 
     pack, zipped, unpack, unzipped, unpack_zip = [], [], [], [], []
+    zipped7, unzipped7, base_pack, base_unpack = [], [], [], []
     read_all, tar_x = [], []
     # The floors of the design: raw zlib plus only reading the files (PACK),
     # or plus only creating and writing them, as tar -x does (UNPACK). They
@@ -230,12 +234,15 @@ def run_corpus(name, qvzip, work, rounds):
     subprocess.run(["tar", "-cf", "FLOOR.TAR", "c"], cwd=work, check=True)
     previous = None
     for r in range(rounds):
-        for target in ("OUT.QVZ", "OUT.ZIP"):
+        for target in ("OUT.QVZ", "OUT.ZIP", "OUT7.ZIP", "BASE.QVZ"):
             if os.path.exists(os.path.join(work, target)):
                 os.remove(os.path.join(work, target))
         subprocess.run(["sync"])
         pack.append(timed([qvzip, "RELATIVE", "PACK", "^list.txt", "OUT.QVZ"], work))
         zipped.append(timed(["zip", "-r", "-q", "-6", "OUT.ZIP", "c"], work))
+        zipped7.append(timed(["7z", "a", "-tzip", "-mx=5", "-bd", "OUT7.ZIP", "c"], work))
+        if base:
+            base_pack.append(timed([base, "RELATIVE", "PACK", "^list.txt", "BASE.QVZ"], work))
         with open(os.path.join(work, "OUT.QVZ"), "rb") as f:
             packed = f.read()
         if previous is not None and packed != previous:
@@ -243,7 +250,10 @@ def run_corpus(name, qvzip, work, rounds):
         previous = packed
         for tool, samples, command in (
                 ("UNPACK", unpack, [qvzip, "MD", "UNPACK", "OUT.QVZ", "*", "out\\\\*.*"]),
-                ("unzip", unzipped, ["unzip", "-q", "-o", "OUT.ZIP", "-d", "out"])):
+                ("unzip", unzipped, ["unzip", "-q", "-o", "OUT.ZIP", "-d", "out"]),
+                ("7z x", unzipped7, ["7z", "x", "-y", "-bd", "-oout", "OUT.ZIP"])) + (
+                (("base UNPACK", base_unpack, [base, "MD", "UNPACK", "BASE.QVZ", "*", "out\\\\*.*"]),)
+                if base else ()):
             out = os.path.join(work, "out")
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
@@ -275,6 +285,9 @@ def run_corpus(name, qvzip, work, rounds):
         "zlib_deflate": zd, "zlib_inflate": zi, "zlib_bytes": zbytes,
         "read_all": best(read_all), "tar_x": best(tar_x),
         "pack_size": os.path.getsize(os.path.join(work, "OUT.QVZ")),
+        "zip7": best(zipped7), "unzip7": best(unzipped7), "zip7_size": os.path.getsize(os.path.join(work, "OUT7.ZIP")),
+        "base_pack": best(base_pack) if base else None, "base_unpack": best(base_unpack) if base else None,
+        "base_size": os.path.getsize(os.path.join(work, "BASE.QVZ")) if base else None,
         "zip_size": os.path.getsize(os.path.join(work, "OUT.ZIP")),
     }
     shutil.rmtree(work, ignore_errors=True)
@@ -291,12 +304,14 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser()
     parser.add_argument("--qvzip", default=os.path.join(root, "build", "qvzip"))
+    parser.add_argument("--base", default=None)
     parser.add_argument("--work", default="/tmp")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--corpora", default="tree,large,libs,tiny")
     args = parser.parse_args()
     qvzip = os.path.abspath(args.qvzip)
-    for tool in ("zip", "unzip", "/usr/bin/time"):
+    base = os.path.abspath(args.base) if args.base else None
+    for tool in ("zip", "unzip", "7z", "/usr/bin/time"):
         if shutil.which(tool) is None:
             sys.exit("needs %s" % tool)
     work = os.path.join(args.work, "qvzip-compare")
@@ -315,8 +330,24 @@ def main():
     zip_lines = []
     verdicts = []
     floors = []
+    peers = []
     for name in args.corpora.split(","):
-        r = run_corpus(name, qvzip, work, args.rounds)
+        r = run_corpus(name, qvzip, work, args.rounds, base)
+        peers.append("%-6s 7z a -tzip -mx=5 %.3f s (%.2f wall, %.1f MB, peak %.1f MB): PACK/7z %.3f; "
+                     "7z x %.3f s (%.2f wall, peak %.1f MB): UNPACK/7z %.3f, UNPACK zip/7z %.3f; "
+                     "PACK/zip %.3f (goal <= 0.50), UNPACK/unzip %.3f (goal <= %.2f)" % (
+                         name, r["zip7"][1], r["zip7"][0], r["zip7_size"] / MB, r["zip7"][2],
+                         r["pack"][1] / r["zip7"][1], r["unzip7"][1], r["unzip7"][0], r["unzip7"][2],
+                         r["unpack"][1] / r["unzip7"][1], r["unpack_zip"][1] / r["unzip7"][1],
+                         r["pack"][1] / r["zip"][1], r["unpack"][1] / r["unzip"][1],
+                         0.75 if name == "tiny" else 0.50))
+        if base:
+            peers.append("%-6s base PACK %.3f s (%.2f wall, %d bytes, peak %.1f MB), UNPACK %.3f s (%.2f wall, "
+                         "peak %.1f MB): PACK new/base %.3f, UNPACK new/base %.3f, size new/base %.4f" % (
+                             name, r["base_pack"][1], r["base_pack"][0], r["base_size"], r["base_pack"][2],
+                             r["base_unpack"][1], r["base_unpack"][0], r["base_unpack"][2],
+                             r["pack"][1] / r["base_pack"][1], r["unpack"][1] / r["base_unpack"][1],
+                             r["pack_size"] / r["base_size"]))
         p_z = r["pack"][1] / r["zlib_deflate"]
         p_zip = r["pack"][1] / r["zip"][1]
         u_unz = r["unpack"][1] / r["unzip"][1]
@@ -362,6 +393,10 @@ def main():
     print()
     print("UNPACK of a zip -r -6 archive of the corpus against unzip -q of the same archive (CPU seconds):")
     for line in zip_lines:
+        print(line)
+    print()
+    print("7-Zip as the second peer (CPU seconds)%s:" % (" and the base build" if base else ""))
+    for line in peers:
         print(line)
     print()
     for line in verdicts:

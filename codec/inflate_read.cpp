@@ -1,74 +1,85 @@
-#include "codec/zhandle.h"
-
 #include <utility>
+
+#include "codec/inflate_engine.h"
 
 namespace qv {
 
-ZHandleState zHandleState;
+namespace {
 
-void ResetZHandleState() { zHandleState = ZHandleState{}; }
+InflateEngine* Inflater(ZHandle* handle) {
+  return handle != nullptr ? dynamic_cast<InflateEngine*>(handle->engine.get()) : nullptr;
+}
+
+}  // namespace
 
 int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags) {
-  const int windowBits = (flags & kZRawInflate) ? -MAX_WBITS : MAX_WBITS;
   handle = std::move(zHandleState.spareInflate);
-  int32_t result = Z_OK;
-  if (handle) {
-    result =
-        handle->windowBits == windowBits ? inflateReset(&handle->stream) : inflateReset2(&handle->stream, windowBits);
-  } else {
+  if (!handle) {
     handle.reset(new ZHandle);  // not zeroed: the buffer is written before it is read
-    result = inflateInit2(&handle->stream, windowBits);
-    if (result == Z_OK) handle->end = inflateEnd;
+    handle->engine = NewInflateEngine();
   }
+  InflateEngine* engine = Inflater(handle.get());
+  const int32_t result = engine != nullptr ? StartInflate(*engine, (flags & kZRawInflate) != 0) : Z_MEM_ERROR;
   if (result != Z_OK) {
     handle.reset();
     return result;
   }
   ZHandle& h = *handle;
-  h.windowBits = windowBits;
   h.count = 0;
   h.callbackResult = 0;
   h.callback = std::move(callback);
-  h.stream.msg = nullptr;
-  h.stream.next_in = h.buffer;
-  h.stream.avail_in = 0;
+  h.message = nullptr;
+  engine->nextIn = h.buffer;
+  engine->availIn = 0;
+  engine->totalIn = 0;
   return Z_OK;
 }
 
 int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& got) {
   got = 0;
-  if (handle == nullptr) return Z_STREAM_ERROR;
+  InflateEngine* engine = Inflater(handle);
+  if (engine == nullptr) return Z_STREAM_ERROR;
   ZHandle& h = *handle;
-  h.stream.next_out = static_cast<Bytef*>(destination);
-  h.stream.avail_out = n;
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  uint32_t room = n;
   int32_t r = Z_OK;
   if (n == 0) {
-    r = inflate(&h.stream, Z_FINISH);
+    r = RunInflate(*engine, out, room, true, h.message);
   } else {
-    while (r == Z_OK && h.stream.avail_out > 0) {
-      if (h.stream.avail_in == 0) {
-        h.stream.msg = nullptr;
+    while (r == Z_OK && room > 0) {
+      if (engine->availIn == 0) {
+        // An inflater that reads ahead may still hold output: drain it
+        // before asking for more, or the callback reads past the stream.
+        r = RunInflate(*engine, out, room, false, h.message);
+        if (r != Z_BUF_ERROR) continue;
+        r = Z_OK;
+        h.message = nullptr;
         h.count = static_cast<int32_t>(kZBufferSize);
         h.callbackResult = h.callback(h);
         if (h.callbackResult != 0) r = kZCallbackFailed;
-        h.stream.next_in = h.buffer;
+        engine->nextIn = h.buffer;
         if (h.count < 0 || h.count > static_cast<int32_t>(kZBufferSize)) {
-          // A count the buffer cannot hold would make zlib read past it.
-          h.stream.avail_in = 0;
+          // A count the buffer cannot hold would make the inflater read past it.
+          engine->availIn = 0;
           if (r == Z_OK) r = Z_STREAM_ERROR;
         } else {
-          h.stream.avail_in = static_cast<uInt>(h.count);
+          engine->availIn = static_cast<uint32_t>(h.count);
         }
       }
-      if (r == Z_OK) r = inflate(&h.stream, Z_SYNC_FLUSH);
+      if (r == Z_OK) r = RunInflate(*engine, out, room, false, h.message);
     }
   }
-  got = n - h.stream.avail_out;
+  got = n - room;
   return r;
 }
 
+uint64_t InflateTotalIn(const ZHandle& handle) {
+  const auto* engine = dynamic_cast<const InflateEngine*>(handle.engine.get());
+  return engine != nullptr ? engine->totalIn : 0;
+}
+
 int32_t InflateClose(ZHandlePtr& handle) {
-  if (!handle || handle->end != inflateEnd) return Z_STREAM_ERROR;
+  if (Inflater(handle.get()) == nullptr) return Z_STREAM_ERROR;
   // The callback may hold references to what its owner is about to free.
   handle->callback = nullptr;
   zHandleState.spareInflate = std::move(handle);

@@ -1,12 +1,14 @@
-// A push/pull interface over zlib. Compressed bytes pass through one
-// 32768-byte buffer per handle: deflate hands each filled buffer to the
-// callback, inflate asks the callback to refill it. Results are zlib's
-// codes (0 ok, 1 stream end, negative errors) or kZCallbackFailed.
+// A push/pull interface over a deflate and an inflate library. Compressed
+// bytes pass through one 32768-byte buffer per handle: deflate hands each
+// filled buffer to the callback, inflate asks the callback to refill it.
+// Results are zlib's codes (0 ok, 1 stream end, negative errors) or
+// kZCallbackFailed, whichever library does the work.
 //
 // A handle is owned by a ZHandlePtr: freeing it ends its stream, so a
 // failure that leaves a stream open needs no guard. An inflate handle that
 // is closed is kept (one, in zHandleState) and reset by the next
-// InflateOpen, as zlib's state and window cost more to make than to clear.
+// InflateOpen, as the inflater's state and window cost more to make than to
+// clear.
 #pragma once
 
 #include <zlib.h>
@@ -30,43 +32,49 @@ struct ZHandle;
 // is the caller's own error code.
 using ZCallback = std::function<int32_t(ZHandle& handle)>;
 
+// The library state under a handle; the deflate and the inflate sources
+// each define their own.
+struct ZEngine {
+  virtual ~ZEngine() = default;
+};
+
 struct ZHandle {
   uint8_t buffer[kZBufferSize];
   int32_t count = 0;
   ZCallback callback;
   int32_t callbackResult = 0;
-  z_stream stream{};
-  int (*end)(z_streamp) = nullptr;  // frees the zlib state stream holds
-  int windowBits = 0;               // the state's, for its reuse
+  const char* message = nullptr;  // the library's word on the last failure
+  std::unique_ptr<ZEngine> engine;
   ZHandle() = default;
   ZHandle(const ZHandle&) = delete;
   ZHandle& operator=(const ZHandle&) = delete;
-  ~ZHandle() {
-    if (end != nullptr) end(&stream);
-  }
 };
 
 using ZHandlePtr = std::unique_ptr<ZHandle>;
 
-// The closed inflate handle kept for the next InflateOpen.
+// Files up to this size are deflated in one call, larger ones as a stream.
+inline constexpr uint32_t kDeflateWholeLimit = 8 << 20;
+
+// The closed inflate handle kept for the next InflateOpen, and the
+// whole-file deflater's buffers, kept as they cost page faults to make.
 struct ZHandleState {
   ZHandlePtr spareInflate;
+  std::unique_ptr<ZEngine> spareWholeDeflate;
+  uint32_t deflateWholeLimit = kDeflateWholeLimit;
 };
 extern ZHandleState zHandleState;
 void ResetZHandleState();
 
 // The stream's last error message; empty when there is none.
-inline std::string ZMessage(const ZHandle& handle) {
-  return handle.stream.msg ? std::string(handle.stream.msg) : std::string();
-}
+inline std::string ZMessage(const ZHandle& handle) { return handle.message ? handle.message : std::string(); }
 
-// level -1 is zlib's default; flags: kZRawDeflate plus the zlib strategy.
+// level -1 is the default; flags: kZRawDeflate plus the zlib strategy.
 // On failure no handle is left open.
 int32_t DeflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t level, int32_t flags);
-// The callback sees only full buffers during writes.
+// The callback sees only full buffers during writes: none while the data
+// is within zHandleState.deflateWholeLimit, which is deflated at close.
 int32_t DeflateWrite(ZHandle* handle, const void* data, uint32_t n);
-// Finishes the stream, hands over the last partial buffer and frees the
-// handle.
+// Finishes the stream, hands over the rest and frees the handle.
 int32_t DeflateClose(ZHandlePtr& handle);
 
 // flags: kZRawInflate for raw deflate data, 0 for a zlib-wrapped stream.
@@ -75,6 +83,9 @@ int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags);
 // Inflates up to n bytes into destination (n 0: finish), got = bytes made.
 // Read until got is 0 or the result is not 0; 1 is the proper end.
 int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& got);
+// The compressed bytes the stream has taken, not those only read ahead:
+// where the data after the stream begins.
+uint64_t InflateTotalIn(const ZHandle& handle);
 // Takes the handle; its state is kept for the next InflateOpen.
 int32_t InflateClose(ZHandlePtr& handle);
 

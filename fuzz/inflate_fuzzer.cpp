@@ -1,8 +1,10 @@
 // Feeds arbitrary data to InflateRead, zlib-wrapped or raw, in pieces of
 // varying size, and checks it against zlib inflating the whole input at
-// once; also round-trips arbitrary data through the deflate side.
+// once; also round-trips arbitrary data through the deflate side (whole
+// files and, beyond a lowered limit, the stream).
 //
-// First byte: bit 0 raw, bit 1 round trip; second byte: piece size (0 =
+// First byte: bit 0 raw, bit 1 round trip, bit 2 a whole-file limit of
+// 1000 bytes instead of 1 MiB; second byte: piece size (0 =
 // the whole buffer) and read size.
 #include <zlib.h>
 
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 2) {
     original = stream;
     stream.clear();
+    qv::zHandleState.deflateWholeLimit = (data[0] & 4) ? 1000 : 1 << 20;
     qv::ZHandlePtr h;
     CHECK(qv::DeflateOpen(
               h,
@@ -94,9 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> expected;
   const int reference = Reference(stream, raw, expected);
   const bool capped = output.size() >= kOutputCap || expected.size() >= kOutputCap;
-  if (!capped && (reference == Z_STREAM_END || result == Z_STREAM_END)) {
-    CHECK(reference == result);
+  if (!capped && reference == Z_STREAM_END) {
+    CHECK(result == Z_STREAM_END);
     CHECK(output == expected);
+  } else if (!capped && result == Z_STREAM_END) {
+    // ISA-L lets through some damage zlib refuses (code sets that are not
+    // complete, unused symbols); it never ends a stream zlib would read on.
+    CHECK(reference == Z_DATA_ERROR);
+    CHECK(expected.size() <= output.size() && std::equal(expected.begin(), expected.end(), output.begin()));
   } else {
     // Both stop short: whatever came out agrees as far as it goes.
     const size_t n = std::min(output.size(), expected.size());

@@ -215,7 +215,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
     if (stream.status == 0) walk.end = WalkEnd::BadHeader;
     return false;
   }
-  info.compressedSize = static_cast<int64_t>(info.inflater->stream.total_in);
+  info.compressedSize = static_cast<int64_t>(InflateTotalIn(*info.inflater));
   info.uncompressedSize = produced;
   InflateClose(info.inflater);
   stream.status = 0;

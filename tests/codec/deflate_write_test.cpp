@@ -59,24 +59,34 @@ TEST(DeflateWriteTest, EmptyFileIsOneCallAtCloseWithTheEightByteStream) {
   EXPECT_EQ(out.bytes, (Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
 }
 
+// Data within the whole-file limit is deflated at close; beyond it the
+// stream takes over, and the callback sees full buffers during the writes.
 TEST(DeflateWriteTest, WritesHandOverOnlyFullBuffersAndCloseTheRest) {
-  const Bytes data = RandomBytes(200000);
-  Collector out;
-  qv::ZHandlePtr h;
-  ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
-  for (size_t i = 0; i < data.size(); i += 8192) {
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(8192, data.size() - i));
-    ASSERT_EQ(qv::DeflateWrite(h.get(), data.data() + i, n), Z_OK);
+  constexpr uint32_t kLimit = 100000;
+  qv::zHandleState.deflateWholeLimit = kLimit;
+  struct Case {
+    size_t size;
+    bool callsDuringWrites;
+  } cases[] = {{1, false}, {kLimit - 1, false}, {kLimit, false}, {kLimit + 1, true}, {3 * kLimit, true}};
+  for (const Case& c : cases) {
+    const Bytes data = RandomBytes(c.size);
+    Collector out;
+    qv::ZHandlePtr h;
+    ASSERT_EQ(qv::DeflateOpen(h, out.Callback(), -1, 0), Z_OK);
+    for (size_t i = 0; i < data.size(); i += 8192) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(8192, data.size() - i));
+      ASSERT_EQ(qv::DeflateWrite(h.get(), data.data() + i, n), Z_OK);
+    }
+    const size_t duringWrites = out.counts.size();
+    EXPECT_EQ(duringWrites > 0, c.callsDuringWrites) << c.size;
+    for (int32_t count : out.counts) EXPECT_EQ(count, 32768);
+    EXPECT_EQ(qv::DeflateClose(h), Z_OK);
+    ASSERT_GT(out.counts.size(), duringWrites);
+    for (size_t i = duringWrites; i + 1 < out.counts.size(); ++i) EXPECT_EQ(out.counts[i], 32768);
+    EXPECT_GT(out.counts.back(), 0);
+    EXPECT_EQ(ZlibInflate(out.bytes, MAX_WBITS), data) << c.size;
   }
-  const size_t duringWrites = out.counts.size();
-  EXPECT_GE(duringWrites, 5u);
-  for (int32_t c : out.counts) EXPECT_EQ(c, 32768);
-  EXPECT_EQ(qv::DeflateClose(h), Z_OK);
-  ASSERT_GT(out.counts.size(), duringWrites);
-  for (size_t i = duringWrites; i + 1 < out.counts.size(); ++i) EXPECT_EQ(out.counts[i], 32768);
-  EXPECT_GT(out.counts.back(), 0);
-  EXPECT_LE(out.counts.back(), 32768);
-  EXPECT_EQ(ZlibInflate(out.bytes, MAX_WBITS), data);
+  qv::ResetZHandleState();
 }
 
 TEST(DeflateWriteTest, RawFlagLeavesOutHeaderAndTrailer) {
@@ -94,6 +104,7 @@ TEST(DeflateWriteTest, RawFlagLeavesOutHeaderAndTrailer) {
 }
 
 TEST(DeflateWriteTest, CallbackFailureStopsTheWrite) {
+  qv::zHandleState.deflateWholeLimit = 0;  // straight to the stream
   const Bytes data = RandomBytes(40000);
   Collector out;
   out.answer = 5;
@@ -106,6 +117,7 @@ TEST(DeflateWriteTest, CallbackFailureStopsTheWrite) {
   // Closing still frees the handle and reports the callback's refusal.
   EXPECT_EQ(qv::DeflateClose(h), qv::kZCallbackFailed);
   EXPECT_EQ(h, nullptr);
+  qv::ResetZHandleState();
 }
 
 TEST(DeflateWriteTest, CallbackFailureAtCloseIsReported) {

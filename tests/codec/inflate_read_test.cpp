@@ -110,6 +110,31 @@ TEST(InflateReadTest, RawFlagReadsHeaderlessDeflate) {
   EXPECT_FALSE(bad.message.empty());
 }
 
+// The PKZIP reader finds a member's data descriptor where the stream ended,
+// whatever the inflater read ahead of it.
+TEST(InflateReadTest, TotalInCountsTheStreamNotWhatFollows) {
+  const Bytes data = Text(40000);
+  for (int32_t flags : {0, qv::kZRawInflate}) {
+    Bytes stream = ZlibDeflate(data, flags ? -MAX_WBITS : MAX_WBITS);
+    const size_t streamSize = stream.size();
+    stream.insert(stream.end(), 24, 0x50);
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{qv::kZBufferSize}}) {
+      Feeder feeder{stream};
+      feeder.piece = piece;
+      qv::ZHandlePtr h;
+      ASSERT_EQ(qv::InflateOpen(h, feeder.Callback(), flags), Z_OK);
+      Bytes chunk(8192);
+      uint32_t got = 0;
+      int32_t result;
+      do result = qv::InflateRead(h.get(), chunk.data(), 8192, got);
+      while (got > 0 && result == Z_OK);
+      EXPECT_EQ(result, Z_STREAM_END) << flags << " " << piece;
+      EXPECT_EQ(qv::InflateTotalIn(*h), streamSize) << flags << " " << piece;
+      EXPECT_EQ(qv::InflateClose(h), Z_OK);
+    }
+  }
+}
+
 TEST(InflateReadTest, TruncatedStreamIsABufferError) {
   const Bytes data = Text(50000);
   const Bytes stream = ZlibDeflate(data, MAX_WBITS);
@@ -198,9 +223,11 @@ TEST(InflateReadTest, KeptStateReadsEveryNextStreamAfresh) {
 
 TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
   qv::ZHandlePtr h;
+  int feederCalls = 0;
   ASSERT_EQ(qv::InflateOpen(
                 h,
-                [](qv::ZHandle& handle) {
+                [&feederCalls](qv::ZHandle& handle) {
+                  ++feederCalls;
                   handle.count = 0;
                   return 38;
                 },
@@ -211,7 +238,7 @@ TEST(InflateReadTest, CallbackFailureStopsBeforeInflating) {
   EXPECT_EQ(qv::InflateRead(h.get(), out, sizeof out, got), qv::kZCallbackFailed);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(h->callbackResult, 38);
-  EXPECT_EQ(h->stream.total_in, 0u);
+  EXPECT_EQ(feederCalls, 1);
   EXPECT_EQ(qv::InflateClose(h), Z_OK);
 }
 

@@ -447,7 +447,8 @@ TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk)
   EXPECT_NE(qv::FsLastError, 0);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", ""}}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"X.ZIP, member A.TXT: damaged compressed data (invalid block type)"}), 1) << boxes[0];
+  // zlib names the block type; ISA-L adds "or header", as it cannot tell.
+  EXPECT_EQ(BoxesWith({"X.ZIP, member A.TXT: damaged compressed data (invalid block type"}), 1) << boxes[0];
 }
 
 TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {

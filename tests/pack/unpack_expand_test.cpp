@@ -140,7 +140,11 @@ TEST_F(UnpackExpandTest, DamagedDeflateDataIsReportedAndTheSearchGoesOn) {
   EXPECT_TRUE(Contains(out, "Creating file CHECK.TXT\nincorrect data check\n" + ErrorText(-3, "DATA.QVZ") + "\n"))
       << out;
   EXPECT_EQ(Read("CHECK.TXT"), text);
-  EXPECT_TRUE(Contains(out, "Creating file DATA.TXT\ninvalid block type\n" + ErrorText(-3, "DATA.QVZ") + "\n")) << out;
+  // zlib names the block type; ISA-L cannot tell it from a bad block header.
+  const std::string badBlock = "\n" + ErrorText(-3, "DATA.QVZ") + "\n";
+  EXPECT_TRUE(Contains(out, "Creating file DATA.TXT\ninvalid block type" + badBlock) ||
+              Contains(out, "Creating file DATA.TXT\ninvalid block type or header" + badBlock))
+      << out;
   EXPECT_TRUE(Contains(out, "Creating file CUT.TXT\n" + ErrorText(-5, "DATA.QVZ") + "\n")) << out;
   EXPECT_EQ(Read("TAIL.TXT"), text);
   EXPECT_EQ(Read("NEXT.TXT"), "next");

@@ -30,7 +30,7 @@ TEST(ZFailureText, PrefersTheMessageThenTheCallbackThenTheCode) {
   for (const Case& c : cases) {
     ZHandle handle;
     handle.callbackResult = 5;
-    handle.stream.msg = const_cast<char*>(c.message);
+    handle.message = c.message;
     EXPECT_EQ(ZFailureText(c.result, &handle, "A.QVZ", c.member), c.text) << c.result << " " << c.member;
   }
 }

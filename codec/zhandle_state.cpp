@@ -1,0 +1,9 @@
+#include "codec/zhandle.h"
+
+namespace qv {
+
+ZHandleState zHandleState;
+
+void ResetZHandleState() { zHandleState = ZHandleState{}; }
+
+}  // namespace qv
