@@ -32,6 +32,11 @@ constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr int32_t kFixedHeaderSize = 30;
 constexpr uint16_t kZipStored = 0;
 constexpr uint16_t kZipDeflated = 8;
+constexpr uint16_t kZipDeflate64 = 9;
+constexpr uint16_t kZipBzip2 = 12;
+constexpr uint16_t kZipLzma = 14;
+constexpr uint16_t kZipZstandard = 93;
+constexpr uint16_t kZipXz = 95;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr int32_t kTransferSize = 32000;
@@ -113,22 +118,54 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
   return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
 }
 
-// An inflate handle that reads the member's compressed data from the stream.
-// It asks for no more than the data the header gives (then for whatever
-// follows, should the deflate stream go on), so that the next header stays
-// in the stream's buffer and a small member costs no copy of a whole buffer.
-int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+// The member's compressed bytes, for its decoder. It asks for no more than
+// the data the header gives (then for whatever follows, should the stream
+// go on), so that the next header stays in the stream's buffer and a small
+// member costs no copy of a whole buffer.
+DecoderSource MemberSource(BufferedStream& stream, const PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
   const int64_t dataEnd =
       info.compressedSize > INT64_MAX - info.dataOffset ? INT64_MAX : info.dataOffset + info.compressedSize;
-  auto fill = [source, dataEnd](ZHandle& handle) -> int32_t {
-    uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+  return [source, dataEnd](uint8_t* buffer, uint32_t& count) -> int32_t {
+    uint32_t room = std::min<uint32_t>(count, kMaxPiece);
     const int64_t left = dataEnd - source->position;
     if (left > 0 && left < room) room = static_cast<uint32_t>(left);
-    handle.count = source->Read(handle.buffer, static_cast<uint16_t>(room));
+    count = source->Read(buffer, static_cast<uint16_t>(room));
     return source->status;
   };
+}
+
+// An inflate handle that reads the member's compressed data from the stream.
+int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+  auto fill = [source = MemberSource(stream, info)](ZHandle& handle) -> int32_t {
+    uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+    const int32_t result = source(handle.buffer, count);
+    handle.count = static_cast<int32_t>(count);
+    return result;
+  };
   return InflateOpen(info.inflater, fill, kZRawInflate);
+}
+
+// The methods read through a StreamDecoder.
+bool HasStreamDecoder(uint16_t method) {
+  return method == kZipDeflate64 || method == kZipBzip2 || method == kZipLzma || method == kZipZstandard ||
+         method == kZipXz;
+}
+
+// The decoder of a member of one of those methods; null when it cannot be
+// made (no memory).
+std::unique_ptr<StreamDecoder> OpenMemberDecoder(BufferedStream& stream, const PkzipEntryInfo& info) {
+  DecoderSource source = MemberSource(stream, info);
+  switch (info.method) {
+    case kZipDeflate64: return OpenDeflate64Decoder(std::move(source));
+    case kZipBzip2: return OpenBzip2Decoder(std::move(source));
+    case kZipLzma:
+      return OpenLzmaDecoder(std::move(source),
+                             info.sizesKnown ? static_cast<uint64_t>(info.uncompressedSize) : UINT64_MAX);
+    case kZipZstandard: return OpenZstdDecoder(std::move(source));
+    case kZipXz: return OpenXzDecoder(std::move(source));
+    default: return nullptr;
+  }
 }
 
 // Why the walk stopped at a member it could not read. Kept apart from the
@@ -324,7 +361,30 @@ struct SkipCounts {
   int32_t unsafe = 0;
   int32_t unusable = 0;
   std::string first;
+  std::string methods;  // the unread methods met, by name
 };
+
+// A method not read here, as the box names it.
+std::string MethodName(uint16_t method) {
+  switch (method) {
+    case 1: return "shrink";
+    case 2:
+    case 3:
+    case 4:
+    case 5: return "reduce";
+    case 6: return "implode";
+    case 98: return "PPMd";
+    default: return "method " + std::to_string(method);
+  }
+}
+
+// Adds the member's method to the list when it is one not read here.
+void NoteMethod(SkipCounts& skipped, const PkzipEntryInfo& info) {
+  if (info.method == kZipStored || info.method == kZipDeflated || HasStreamDecoder(info.method)) return;
+  const std::string name = MethodName(info.method);
+  if (("; " + skipped.methods + "; ").find("; " + name + "; ") != std::string::npos) return;
+  skipped.methods += (skipped.methods.empty() ? "" : "; ") + name;
+}
 
 std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
   int32_t total = skipped.unsupported + skipped.unsafe + skipped.unusable;
@@ -336,7 +396,9 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
     if (!parts.empty()) parts += ", ";
     parts += std::to_string(count) + " " + what;
   };
-  add(skipped.unsupported, "compressed with an unsupported method or encrypted");
+  add(skipped.unsupported, "compressed with an unsupported method" +
+                               (skipped.methods.empty() ? std::string() : " (" + skipped.methods + ")") +
+                               " or encrypted");
   add(skipped.unsafe, "with a name leading outside the output folder");
   add(skipped.unusable, "with a name no file can have (error " + std::to_string(kErrorInvalidName) + ")");
   return text + parts + "), the first: " + PrintableName(skipped.first);
@@ -469,6 +531,7 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
         ExtractFolder(stream, name, outputName, makeFolders);
       } else if (entry->Flags & kPkzipUnsupported) {
         skip = &skipped.unsupported;
+        NoteMethod(skipped, info);
       } else {
         ended = !ExtractMember(stream, entry, name, outputName, makeFolders, walk.scratch.get());
       }
@@ -489,6 +552,42 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
   return found;
 }
 
+// ReadEntryData for the methods of a StreamDecoder.
+int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out, int32_t count) {
+  PkzipEntryInfo& info = *PkzipInfoOf(&entry);
+  const std::string member = MemberText(stream, std::string(entry.Name()));
+  if (info.decoder == nullptr) {
+    info.decoder = OpenMemberDecoder(stream, info);
+    if (info.decoder == nullptr) {
+      stream.ShowMessage(member + ": not enough memory to expand it");
+      stream.status = kPkzipBadHeader;
+      return 0;
+    }
+  }
+  int32_t produced = 0;
+  DecodeResult result = DecodeResult::More;
+  while (produced < count && result == DecodeResult::More) {
+    uint32_t got = 0;
+    result = info.decoder->Read(out + produced, static_cast<uint32_t>(std::min(count - produced, kMaxPiece)), got);
+    produced += static_cast<int32_t>(got);
+    if (got == 0 && result == DecodeResult::More) break;
+  }
+  if (result == DecodeResult::More) {
+    stream.status = 0;
+    return produced;
+  }
+  if (result == DecodeResult::End) {
+    stream.status = kPkzipEntryEnd;
+  } else {
+    stream.ShowMessage(DecodeFailureText(result, *info.decoder, stream.name, member));
+    // The stream's own failure keeps its code; damaged data has none.
+    stream.status = result == DecodeResult::SourceFailed && info.decoder->sourceResult != 0 ? info.decoder->sourceResult
+                                                                                            : kPkzipBadHeader;
+  }
+  info.decoder.reset();
+  return produced;
+}
+
 }  // namespace
 
 PkzipEntryInfo* PkzipInfoOf(const FileEntry* entry) {
@@ -501,6 +600,7 @@ void FreePkzipEntry(FileEntry*& entry) {
   if (entry == nullptr) return;
   if (PkzipEntryInfo* info = PkzipInfoOf(entry)) {
     if (info->inflater != nullptr) InflateClose(info->inflater);
+    info->decoder.reset();
     delete info;
     entry->Details()->Tag = nullptr;
   }
@@ -574,7 +674,7 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   details.Tag = info;
   if (method == kZipDeflated) entry->Flags = kPkzipDeflated;
   // Encrypted data is no plain data.
-  if ((method != kZipStored && method != kZipDeflated) || (flags & kFlagEncrypted)) {
+  if ((method != kZipStored && method != kZipDeflated && !HasStreamDecoder(method)) || (flags & kFlagEncrypted)) {
     entry->Flags = kPkzipUnsupported;
   }
   return entry;
@@ -598,6 +698,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
     }
     return produced;
   }
+  if (info->method != kZipDeflated) return ReadDecoded(stream, *entry, out, count);
 
   if (info->inflater == nullptr) {
     int32_t opened = OpenInflater(stream, *info);

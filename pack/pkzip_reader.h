@@ -1,7 +1,8 @@
 // The PKZIP reader: lists or extracts a standard ZIP archive by walking its
-// local file headers from the start of the file. Members stored (method 0)
-// or deflated (method 8) are supported, zip64 sizes included; any other
-// method, and encrypted members, are counted and never written. A member
+// local file headers from the start of the file. Members stored (method 0),
+// deflated (8), Deflate64 (9), bzip2 (12), LZMA (14), Zstandard (93) and xz
+// (95) are read, zip64 sizes included; any other method, and encrypted
+// members, are counted and never written. A member
 // whose sizes follow its data (flag bit 3, a data descriptor) takes them
 // from the central directory, or, deflated, is read to the end of its
 // stream; only when neither can tell does the walk end there.
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/stream_decoder.h"
 #include "codec/zhandle.h"
 
 namespace qv {
@@ -28,7 +30,7 @@ struct FileEntry;
 class BufferedStream;
 
 // Flags of a member's FileEntry (besides the selected bit a new entry has).
-inline constexpr uint8_t kPkzipUnsupported = 2;  // method other than 0 and 8, or encrypted
+inline constexpr uint8_t kPkzipUnsupported = 2;  // a method not read here, or encrypted
 inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 
 // The reader's own codes, as callers see them: ReadLocalHeader and
@@ -47,12 +49,13 @@ struct PkzipEntryInfo {
   uint32_t crc = 0;            // CRC-32 of the header (or of its data descriptor)
   int64_t compressedSize = 0;  // zip64 sizes included
   int64_t uncompressedSize = 0;
-  int64_t headerOffset = 0;    // file offset of the member's local header
-  int64_t dataOffset = 0;      // file offset of the member's data
-  int32_t descriptorSize = 0;  // bytes of the data descriptor after the data
-  bool sizesKnown = true;      // false until a data descriptor member's sizes are found
-  bool zip64 = false;          // the header has a zip64 extra block (64-bit descriptor sizes)
-  ZHandlePtr inflater;         // while a deflated member is being read
+  int64_t headerOffset = 0;                // file offset of the member's local header
+  int64_t dataOffset = 0;                  // file offset of the member's data
+  int32_t descriptorSize = 0;              // bytes of the data descriptor after the data
+  bool sizesKnown = true;                  // false until a data descriptor member's sizes are found
+  bool zip64 = false;                      // the header has a zip64 extra block (64-bit descriptor sizes)
+  ZHandlePtr inflater;                     // while a deflated member is being read
+  std::unique_ptr<StreamDecoder> decoder;  // while a member of another method is being read
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.

@@ -337,11 +337,12 @@ TEST_F(PkzipUnpackTest, ADataDescriptorNothingCanSizeKeepsTheMembersBeforeIt) {
 
 TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   Files({{"A.TXT", Text(4000, 1)}, {"C.TXT", Text(4000, 3)}});
-  Tool("/usr/bin/zip", {"-q", "-Z", "bzip2", "X.ZIP", "A.TXT"});  // method 12
+  Tool("/usr/bin/zip", {"-q", "-0", "X.ZIP", "A.TXT"});
   MakePythonZip("P.ZIP", {{"S.TXT", Text(4000, 2), 8}});
   Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
-  // S.TXT marked encrypted (flag bit 0) in front of C.TXT.
+  // A.TXT marked PPMd (method 98), S.TXT encrypted (flag bit 0) in front of C.TXT.
   std::string bytes = ArchiveBytes("X.ZIP");
+  bytes[8] = 98;
   std::string marked = ArchiveBytes("P.ZIP");
   marked[6] |= 0x01;
   size_t c = LocalHeaders(bytes)[1];
@@ -354,7 +355,7 @@ TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", "keep"}, {"C.TXT", Text(4000, 3)}}))
       << "an unsupported member neither creates nor truncates its file";
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"2 members were not written", "2 compressed with an unsupported method or encrypted",
+  EXPECT_EQ(BoxesWith({"2 members were not written", "2 compressed with an unsupported method (PPMd) or encrypted",
                        "the first: A.TXT"}),
             1)
       << boxes[0];
