@@ -10,6 +10,7 @@
 #include "codec/zhandle.h"
 #include "config/error_text.h"
 #include "config/path_utils.h"
+#include "database/database_file.h"
 #include "files/file_list.h"
 #include "files/fs.h"
 #include "files/listing_format.h"
@@ -588,6 +589,22 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
   return produced;
 }
 
+// Places the stream at the first local header: the file's start, or, behind
+// a prefix (a self-extractor's program, a script), the first member its
+// central directory names. False for a file that is no PKZIP archive.
+bool FindFirstHeader(Walk& walk) {
+  BufferedStream& stream = walk.stream;
+  std::string start(sizeof kDatabaseHeaderWord - 1, '\0');
+  start.resize(stream.Read(start.data(), static_cast<uint16_t>(start.size())));
+  stream.Seek(0);
+  if (PkzipLe(start, 0, 2) == kSignaturePK) return true;
+  // A pack file may end with a stored archive: its own header says what it is.
+  if (start == kDatabaseHeaderWord) return false;
+  ReadCentralDirectory(stream, walk.central);
+  if (stream.status != 0 || walk.central.records.empty()) return false;
+  return stream.Seek(walk.central.records.front().headerOffset);
+}
+
 }  // namespace
 
 PkzipEntryInfo* PkzipInfoOf(const FileEntry* entry) {
@@ -746,10 +763,8 @@ int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, con
     FsLastError = stream.status;
     return 0;
   }
-  uint16_t signature = stream.ReadUInt16();
-  stream.Seek(0);
-  if (signature != kSignaturePK) return -1;
   Walk walk(stream);
+  if (!FindFirstHeader(walk)) return -1;
   int32_t found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
   int32_t status = walk.Status();
   stream.Close();

@@ -59,7 +59,9 @@ struct PkzipEntryInfo {
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.
-//   -1  the file opened but does not begin with "PK": not a PKZIP archive;
+//   -1  the file opened but is no PKZIP archive: it neither begins with "PK"
+//       nor has a central directory (an archive behind a prefix, such as a
+//       self-extractor's program, is read from its first member on);
 //   0+  listing: every member; extracting: the members that matched spec,
 //       whether or not they could be written.
 // A file that cannot be opened gives 0 with its code in FsLastError (nothing

@@ -190,6 +190,44 @@ TEST_F(PkzipUnpackTest, StreamedMembersBehindAPrefixAreSizedByTheShiftedDirector
   }
 }
 
+TEST_F(PkzipUnpackTest, AnArchiveBehindAPrefixIsReadFromTheMemberItsDirectoryNames) {
+  Files({{"A.TXT", Text(5000, 1)}, {"B.TXT", Text(300, 2)}});
+  Tool("/usr/bin/zip", {"-q", "X.ZIP", "A.TXT", "B.TXT"});
+  const std::string archive = ArchiveBytes("X.ZIP");
+  const std::string stub = "MZ" + Noise(3000) + "PK";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool adjust;  // zip -A: the offsets count the prefix
+  } cases[] = {
+      {"a program in front", stub + archive, false},
+      {"a program in front, offsets adjusted", stub + archive, true},
+      {"a shell header", "#!/bin/sh\nexit 0\n", false},
+  };
+  cases[2].bytes += archive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteArchive("SETUP.EXE", c.bytes);
+    if (c.adjust) Tool("/usr/bin/zip", {"-q", "-A", "SETUP.EXE"});
+    fs::path out = root_ / "out";
+    fs::remove_all(out);
+    qvtest::MakeDirs(out.string());
+    fs::current_path(out);
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("..\\work\\SETUP.EXE", "*.*", "*.*", true, false), 2);
+    EXPECT_EQ(qv::FsLastError, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", Text(5000, 1)}, {"B.TXT", Text(300, 2)}}));
+    fs::current_path(work_);
+  }
+  // Neither "PK" nor a directory: no archive. Nor is a pack file whose last
+  // entry is a stored archive.
+  WriteArchive("STUB.EXE", stub);
+  EXPECT_EQ(PkzipUnpack("STUB.EXE", "*.*", "*.*", true, false), -1);
+  WriteArchive("PACK.001", std::string(qv::kDatabaseHeaderWord) + "\r\n\x1a" + archive);
+  EXPECT_EQ(PkzipUnpack("PACK.001", "*.*", "*.*", true, false), -1);
+}
+
 TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {
   Files({{"DOCS/A.TXT", "a"}, {"B.TXT", "b"}});
   qvtest::MakeDirs((work_ / "EMPTY").string());
