@@ -42,6 +42,11 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
+constexpr int kHostUnix = 3;  // the high byte of "version made by"
+constexpr int kHostMacOs = 19;
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixTypeLink = 0120000;
+constexpr int64_t kMaxLinkTarget = 4095;  // PATH_MAX less its NUL
 
 std::string SlashesToBackslashes(std::string name) {
   std::replace(name.begin(), name.end(), '/', '\\');
@@ -83,7 +88,7 @@ bool IsFolderName(const std::string& name) { return !name.empty() && name.back()
 
 // The folder every output name must stay in: the output spec's directory
 // part up to its first wildcard component (before a "\\" marker, what
-// precedes it), or the current folder.
+// precedes it), or the current folder. Ends in "\".
 std::string DestinationRoot(const std::string& outputSpec) {
   size_t marker = outputSpec.find("\\\\");
   std::string base = marker != std::string::npos ? outputSpec.substr(0, marker) : PathDirOf(outputSpec);
@@ -94,14 +99,47 @@ std::string DestinationRoot(const std::string& outputSpec) {
   }
   std::string root = PathFull(base);
   if (root.empty() || root.back() != '\\') root += '\\';
-  return UpperAscii(root);
+  return root;
 }
 
-// The root itself counts as inside: a folder entry names it.
-bool IsInside(const std::string& outputName, const std::string& root) {
+// The folders of outputName below root (upper-cased), -1 when it is not
+// inside. The root itself counts as inside: a folder entry names it.
+int32_t DepthBelow(const std::string& outputName, const std::string& upperRoot) {
   std::string full = UpperAscii(PathFull(outputName));
   if (full.empty() || full.back() != '\\') full += '\\';
-  return full.compare(0, root.size(), root) == 0;
+  if (full.compare(0, upperRoot.size(), upperRoot) != 0) return -1;
+  const auto below = std::count(full.begin() + static_cast<std::ptrdiff_t>(upperRoot.size()), full.end(), '\\');
+  return below == 0 ? 0 : static_cast<int32_t>(below) - 1;
+}
+
+bool IsInside(const std::string& outputName, const std::string& upperRoot) {
+  return DepthBelow(outputName, upperRoot) >= 0;
+}
+
+// A link's target, read from a link depth folders below the output folder,
+// stays inside it. Only a leading run of ".." climbs: one after a name could
+// climb out of what a link of that name leads to.
+bool IsLinkInside(const std::string& target, int32_t depth) {
+  if (target.empty() || target[0] == '/' || target[0] == '\\' || target.find(':') != std::string::npos) return false;
+  if (!IsUsableName(target)) return false;
+  int32_t climbs = 0;
+  bool named = false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = target.find_first_of("/\\", start);
+    const std::string component = target.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (component == "..") {
+      if (named) return false;
+      ++climbs;
+    } else if (IsParentComponent(component) && component != ".") {
+      return false;
+    } else if (!component.empty() && component != ".") {
+      named = true;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return climbs <= depth;
 }
 
 // Where a member goes. Unlike UNPACK's OutputNameFor, the destination is not
@@ -408,7 +446,7 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped) {
 // Writes one member to outputName. False when the output file cannot be
 // created, which ends the extraction.
 bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
-                   bool makeFolders, uint8_t* transfer) {
+                   bool makeFolders, uint32_t unixMode, uint8_t* transfer) {
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
   // The folder is made when the open finds it missing: one that is there
   // costs nothing.
@@ -462,8 +500,55 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   }
   EntryDetails* details = entry->Details();
   FsSetWriteTime(out, details->LastWriteTime);
+  if (unixMode != 0 && !FsSetPermissions(out, unixMode)) stream.ShowMessage(ErrorText(FsLastError, outputName));
   FsClose(out);
   return true;
+}
+
+// The Unix mode the member's directory entry holds (made on Unix or macOS);
+// 0 when it holds none.
+uint32_t UnixModeOf(const PkzipCentralDirectory& central, const PkzipEntryInfo& info) {
+  const PkzipCentralRecord* record = FindCentralRecord(central, info.headerOffset);
+  if (record == nullptr) return 0;
+  const int host = record->madeBy >> 8;
+  if (host != kHostUnix && host != kHostMacOs) return 0;
+  return record->externalAttributes >> 16;
+}
+
+bool IsLinkMode(uint32_t unixMode) { return (unixMode & kUnixTypeMask) == kUnixTypeLink; }
+
+// A symbolic link member: its data is the target. Made only when the
+// target stays inside the output folder (depth folders up); refused with a
+// box that names it otherwise.
+void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
+                 int32_t depth, bool makeFolders) {
+  PkzipEntryInfo& info = *PkzipInfoOf(entry);
+  std::string target(static_cast<size_t>(std::min<int64_t>(info.uncompressedSize, kMaxLinkTarget)), '\0');
+  stream.Seek(info.dataOffset);
+  if (stream.status != 0) return;  // the stream has shown its failure
+  const int32_t got =
+      target.empty() ? 0 : ReadEntryData(stream, entry, target.data(), static_cast<int32_t>(target.size()));
+  if (stream.status == kPkzipEntryEnd) stream.status = 0;
+  if (stream.status != 0) return;  // ReadEntryData has shown it
+  target.resize(static_cast<size_t>(got));
+  if (info.uncompressedSize > kMaxLinkTarget ||
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(target.data()), static_cast<uInt>(target.size())) !=
+          info.crc) {
+    stream.ShowMessage(MemberText(stream, name) + ": the symbolic link's target is damaged; it was not made");
+    return;
+  }
+  if (!IsLinkInside(target, depth)) {
+    stream.ShowMessage(MemberText(stream, name) + ": the symbolic link to " + PrintableName(target) +
+                       " leads outside the output folder; it was not made");
+    return;
+  }
+  std::replace(target.begin(), target.end(), '\\', '/');
+  bool made = FsMakeLink(outputName, target);
+  if (!made && makeFolders && FsLastError == kErrorPathNotFound) {
+    FsMakePath(PathDirOf(outputName));
+    made = FsMakeLink(outputName, target);
+  }
+  if (!made) stream.ShowMessage(ErrorText(FsLastError, outputName));
 }
 
 // A folder member: its folder is made when folders are made, with a box when
@@ -511,6 +596,16 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
   BufferedStream& stream = walk.stream;
   const bool specHasFolder = spec.find('\\') != std::string::npos;
   const std::string root = DestinationRoot(outputSpec);
+  const std::string upperRoot = UpperAscii(root);
+  // Modes and links are in the central directory only.
+  if (!walk.central.read) {
+    const int64_t start = stream.position;
+    ReadCentralDirectory(stream, walk.central);
+    if (stream.status != 0 || !stream.Seek(start)) {
+      walk.shown = true;  // a read failure, shown by the stream
+      return 0;
+    }
+  }
   SkipCounts skipped;
   int32_t found = 0;
   bool ended = false;
@@ -526,15 +621,20 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
       int32_t* skip = nullptr;
       if (!IsUsableName(name)) {
         skip = &skipped.unusable;
-      } else if (!IsSafeMemberName(name) || !IsInside(outputName, root)) {
+      } else if (!IsSafeMemberName(name) || !IsInside(outputName, upperRoot)) {
         skip = &skipped.unsafe;
+      } else if (const std::string link = FsLinkBelow(root, outputName); !link.empty()) {
+        stream.ShowMessage(MemberText(stream, name) + ": its path runs through the symbolic link " +
+                           PrintableName(link) + "; it was not written");
       } else if (IsFolderName(name)) {
         ExtractFolder(stream, name, outputName, makeFolders);
       } else if (entry->Flags & kPkzipUnsupported) {
         skip = &skipped.unsupported;
         NoteMethod(skipped, info);
+      } else if (const uint32_t mode = UnixModeOf(walk.central, info); IsLinkMode(mode)) {
+        ExtractLink(stream, entry, name, outputName, DepthBelow(outputName, upperRoot), makeFolders);
       } else {
-        ended = !ExtractMember(stream, entry, name, outputName, makeFolders, walk.scratch.get());
+        ended = !ExtractMember(stream, entry, name, outputName, makeFolders, mode, walk.scratch.get());
       }
       if (skip != nullptr) {
         ++*skip;

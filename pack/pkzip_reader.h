@@ -12,6 +12,10 @@
 // (or the current folder): members whose names begin with "\" or "/", hold
 // ":" or have a ".." component are counted and never written, nor are names
 // holding control bytes, which no Windows file name can hold (error 123).
+// Members made on Unix or macOS get the permission bits of their mode (less
+// the umask; never set-user-id, set-group-id or sticky); a symbolic link
+// member becomes a link only when its target stays inside that folder, and
+// nothing is written through a link that is there.
 // Every extracted member is checked against its size and CRC-32. Failures
 // are shown in error boxes with the caption "Quorvane", naming the archive
 // and the member, control bytes shown in caret notation; nothing goes to the

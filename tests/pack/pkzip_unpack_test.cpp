@@ -1,6 +1,8 @@
 // PkzipUnpack on archives made by Info-ZIP zip and Python's zipfile: what is
 // written, where, with which time, compared with what unzip makes of the
 // same archive; what is counted, skipped and shown.
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "database/database_file.h"
@@ -146,7 +148,12 @@ TEST_F(PkzipUnpackTest, SmallMembersAcrossTheBufferComeOutWholeInAFewReads) {
   }
   MakePythonZip("X.ZIP", members);
   const size_t archiveSize = ArchiveBytes("X.ZIP").size();
-  const size_t fills = archiveSize / qv::BufferedStream::kBufferSize + 1;
+  // The walk's, and first the central directory's (its modes): the tail
+  // where its end record is looked for, then its records.
+  const size_t directorySize = Le(ArchiveBytes("X.ZIP"), archiveSize - 22 + 12, 4);
+  const size_t tail = std::min<size_t>(archiveSize, 22 + 65535);
+  const size_t fills =
+      archiveSize / qv::BufferedStream::kBufferSize + 1 + (tail + directorySize) / qv::BufferedStream::kBufferSize + 3;
   ASSERT_GE(fills, 4u);
   const int64_t reads = qv::hostCallState.calls[static_cast<int>(qv::HostCall::Read)];
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 300);
@@ -226,6 +233,52 @@ TEST_F(PkzipUnpackTest, AnArchiveBehindAPrefixIsReadFromTheMemberItsDirectoryNam
   EXPECT_EQ(PkzipUnpack("STUB.EXE", "*.*", "*.*", true, false), -1);
   WriteArchive("PACK.001", std::string(qv::kDatabaseHeaderWord) + "\r\n\x1a" + archive);
   EXPECT_EQ(PkzipUnpack("PACK.001", "*.*", "*.*", true, false), -1);
+}
+
+TEST_F(PkzipUnpackTest, UnixModesAndLinksComeBackOnlyWhereTheyStayInside) {
+  Files({{"t/run.sh", "#!/bin/sh\n"}, {"t/sub/f.txt", "data"}, {"t/sub/g.txt", "g"}});
+  fs::permissions(work_ / "t/run.sh", static_cast<fs::perms>(04777));
+  fs::permissions(work_ / "t/sub/f.txt", static_cast<fs::perms>(0640));
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"t/in", "sub/f.txt"},
+      {"t/sub/up", "../run.sh"},
+      {"t/dir", "sub"},
+      {"t/dot", "."},
+      {"t/out", "../../x"},
+      {"t/abs", "/etc/passwd"},
+      {"t/sub/far", "../../../x"},
+      {"t/mid", "sub/../../x"},
+      {"t/later", "dot/../../x"},  // inside as written, outside through t/dot
+  };
+  for (const auto& [link, target] : links) fs::create_symlink(target, work_ / link);
+  Tool("/usr/bin/zip", {"-q", "-r", "-y", "X.ZIP", "t"});
+  // A later member through the link t/dir, as a second archive would bring it.
+  fs::remove(work_ / "t/dir");
+  Files({{"t/dir/x", "through"}});
+  Tool("/usr/bin/zip", {"-q", "X.ZIP", "t/dir/x"});
+
+  const mode_t oldMask = umask(027);
+  fs::path out = root_ / "out";
+  qvtest::MakeDirs(out.string());
+  fs::current_path(out);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 15);
+  umask(oldMask);
+  EXPECT_EQ(fs::status(out / "t/run.sh").permissions(), static_cast<fs::perms>(0750)) << "umask, no set-user-id";
+  EXPECT_EQ(fs::status(out / "t/sub/f.txt").permissions(), static_cast<fs::perms>(0640));
+  for (const char* made : {"t/in", "t/sub/up", "t/dir", "t/dot"}) {
+    EXPECT_TRUE(fs::is_symlink(out / made)) << made;
+  }
+  EXPECT_EQ(fs::read_symlink(out / "t/in"), "sub/f.txt");
+  EXPECT_EQ(qvtest::ReadFile((out / "t/in").string()), "data");
+  for (const char* refused : {"t/out", "t/abs", "t/sub/far", "t/mid", "t/later"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / refused))) << refused;
+    std::string member = std::string("member ") + refused;
+    std::replace(member.begin(), member.end(), '/', '\\');
+    EXPECT_EQ(BoxesWith({member, "leads outside the output folder; it was not made"}), 1) << refused;
+  }
+  EXPECT_FALSE(fs::exists(out / "t/sub/x")) << "nothing is written through a link";
+  EXPECT_EQ(BoxesWith({"member t\\dir\\x", "its path runs through the symbolic link"}), 1);
+  EXPECT_EQ(boxes.size(), 6u);
 }
 
 TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {
@@ -529,12 +582,21 @@ TEST_F(PkzipUnpackTest, AFailedWriteIsShownAndExtractionGoesOn) {
 
 TEST_F(PkzipUnpackTest, AReadFailureOfTheArchiveIsShownOnceAndEndsTheWalk) {
   MakePythonZip("X.ZIP", {{"A.TXT", Text(100000, 1), 0}, {"B.TXT", "b", 0}});
-  qv::HostFailCall(qv::HostCall::Read, 3, EIO, true);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
-  EXPECT_EQ(qv::FsLastError, 1117);
-  ASSERT_EQ(boxes.size(), 1u) << boxes.back();
-  EXPECT_EQ(BoxesWith({"X.ZIP"}), 1) << boxes[0];
-  EXPECT_FALSE(Written().count("B.TXT"));
+  // Whichever read fails (the central directory's, a header's, the data's).
+  bool failedInData = false;
+  for (int64_t nth = 2; nth < 12; ++nth) {
+    SCOPED_TRACE(nth);
+    boxes.clear();
+    qv::HostCallsReset();
+    qv::HostFailCall(qv::HostCall::Read, nth, EIO, true);
+    const int32_t found = PkzipUnpack("X.ZIP", "*.*", "*.*", false, false);
+    EXPECT_EQ(qv::FsLastError, 1117);
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    EXPECT_EQ(BoxesWith({"X.ZIP"}), 1) << boxes[0];
+    EXPECT_FALSE(Written().count("B.TXT"));
+    failedInData = failedInData || found == 1;
+  }
+  EXPECT_TRUE(failedInData);
 }
 
 TEST_F(PkzipUnpackTest, ACreateFailureNamesTheOutputFile) {
