@@ -214,12 +214,13 @@ class Deflate64Decoder : public StreamDecoder {
   }
 
   bool CopyStored() {
-    // Bytes left in the bit buffer come first, then the input as it is.
-    while (storedLeft_ > 0 && bitCount_ >= 8) {
-      Put(static_cast<uint8_t>(Take(8)));
-      --storedLeft_;
-    }
+    // Bytes already in the bit buffer come first, then the input as it is.
     while (storedLeft_ > 0) {
+      if (bitCount_ >= 8) {
+        Put(static_cast<uint8_t>(Take(8)));
+        --storedLeft_;
+        continue;
+      }
       if (available_ == 0) {
         if (!Need(8)) return false;
         continue;
