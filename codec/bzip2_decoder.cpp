@@ -24,10 +24,10 @@ class Bzip2Decoder : public StreamDecoder {
   DecodeResult Decode(uint8_t* out, uint32_t n, uint32_t& got) override {
     DecodeResult failure = DecodeResult::More;
     while (got < n) {
-      if (!Refill(failure)) return failure;
+      if (!(streamDone_ ? Gather(4, failure) : Refill(failure))) return failure;
       if (streamDone_) {
         // Another stream may follow; anything else after one is not ours.
-        if (available_ == 0 || !StartsStream()) return DecodeResult::End;
+        if (!StartsStream()) return DecodeResult::End;
         BZ2_bzDecompressEnd(&stream_);
         if (!Start()) return DecodeResult::NoMemory;
         streamDone_ = false;
@@ -57,12 +57,9 @@ class Bzip2Decoder : public StreamDecoder {
   }
 
  private:
-  // The next bytes begin a stream ("BZh" and a level digit), as far as they
-  // are in the input.
+  // The next bytes begin a stream: "BZh" and a level digit.
   bool StartsStream() const {
-    static constexpr char kMagic[] = "BZh";
-    const uint32_t check = available_ < 3 ? available_ : 3;
-    return std::memcmp(next_, kMagic, check) == 0;
+    return available_ >= 4 && std::memcmp(next_, "BZh", 3) == 0 && next_[3] >= '1' && next_[3] <= '9';
   }
   bz_stream stream_{};
   bool open_ = false;

@@ -2,6 +2,7 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <string>
 
 #include "codec/stream_decoder.h"
 
@@ -18,12 +19,13 @@ constexpr uint64_t kMemoryLimit = uint64_t{1600} << 20;
 
 class LzmaDecoder : public StreamDecoder {
  public:
-  // size for a PKZIP LZMA member, whose header comes first; xz starts at
-  // once.
-  LzmaDecoder(DecoderSource source, bool pkzipHeader, uint64_t size)
+  // size and endMarker for a PKZIP LZMA member, whose header comes first;
+  // xz starts at once.
+  LzmaDecoder(DecoderSource source, bool pkzipHeader, uint64_t size, bool endMarker)
       : StreamDecoder(std::move(source)),
         headerSize_(pkzipHeader ? kLzmaHeaderSize + kLzmaPropertiesSize : 0),
-        size_(size) {}
+        size_(size),
+        endMarker_(endMarker) {}
   ~LzmaDecoder() override { lzma_end(&stream_); }
   bool StartXz() { return lzma_stream_decoder(&stream_, kMemoryLimit, 0) == LZMA_OK; }
 
@@ -89,11 +91,12 @@ class LzmaDecoder : public StreamDecoder {
     if (size_ != UINT64_MAX) dictionary = std::min(dictionary, size_);
     if (dictionary > kMemoryLimit) return DecodeResult::NoMemory;
     options.dict_size = std::max<uint32_t>(static_cast<uint32_t>(dictionary), kMinDictionary);
-    // With a known size an end marker may follow the data or not, whatever
-    // the member's flag says; without one it must be there.
-    options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-    options.ext_size_low = static_cast<uint32_t>(size_);
-    options.ext_size_high = static_cast<uint32_t>(size_ >> 32);
+    // The end marker, when there is one, ends the data; the caller checks
+    // the size.
+    const uint64_t size = endMarker_ ? UINT64_MAX : size_;
+    options.ext_flags = 0;
+    options.ext_size_low = static_cast<uint32_t>(size);
+    options.ext_size_high = static_cast<uint32_t>(size >> 32);
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     const lzma_ret result = lzma_raw_decoder(&stream_, filters);
     if (result == LZMA_MEM_ERROR) return DecodeResult::NoMemory;
@@ -109,16 +112,17 @@ class LzmaDecoder : public StreamDecoder {
   uint32_t headerSize_;
   uint32_t headerRead_ = 0;
   uint64_t size_;
+  bool endMarker_;
 };
 
 }  // namespace
 
-std::unique_ptr<StreamDecoder> OpenLzmaDecoder(DecoderSource source, uint64_t size) {
-  return std::make_unique<LzmaDecoder>(std::move(source), true, size);
+std::unique_ptr<StreamDecoder> OpenLzmaDecoder(DecoderSource source, uint64_t size, bool endMarker) {
+  return std::make_unique<LzmaDecoder>(std::move(source), true, size, endMarker);
 }
 
 std::unique_ptr<StreamDecoder> OpenXzDecoder(DecoderSource source) {
-  auto decoder = std::make_unique<LzmaDecoder>(std::move(source), false, UINT64_MAX);
+  auto decoder = std::make_unique<LzmaDecoder>(std::move(source), false, UINT64_MAX, true);
   if (!decoder->StartXz()) return nullptr;
   return decoder;
 }

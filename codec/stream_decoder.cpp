@@ -1,5 +1,6 @@
 #include "codec/stream_decoder.h"
 
+#include <cstring>
 #include <utility>
 
 namespace qv {
@@ -15,23 +16,28 @@ DecodeResult StreamDecoder::Read(uint8_t* out, uint32_t n, uint32_t& got) {
   return result;
 }
 
-bool StreamDecoder::Refill(DecodeResult& failure) {
-  if (available_ > 0 || ended_) return true;
-  uint32_t count = kDecoderInputSize;
-  sourceResult = source_(input_.get(), count);
-  if (sourceResult != 0) {
-    failure = DecodeResult::SourceFailed;
-    return false;
-  }
-  // A count the buffer cannot hold would have the library read past it.
-  if (count > kDecoderInputSize) {
-    failure = DecodeResult::Damaged;
-    return false;
-  }
+bool StreamDecoder::Gather(uint32_t want, DecodeResult& failure) {
+  if (available_ >= want || ended_) return true;
+  // What is left moves to the front, the rest of the buffer is filled.
+  if (available_ > 0 && next_ != input_.get()) std::memmove(input_.get(), next_, available_);
   next_ = input_.get();
-  available_ = count;
-  taken_ += count;
-  ended_ = count == 0;
+  while (available_ < want && !ended_) {
+    uint32_t count = kDecoderInputSize - available_;
+    const uint32_t room = count;
+    sourceResult = source_(input_.get() + available_, count);
+    if (sourceResult != 0) {
+      failure = DecodeResult::SourceFailed;
+      return false;
+    }
+    // A count the buffer cannot hold would have the library read past it.
+    if (count > room) {
+      failure = DecodeResult::Damaged;
+      return false;
+    }
+    available_ += count;
+    taken_ += count;
+    ended_ = count == 0;
+  }
   return true;
 }
 

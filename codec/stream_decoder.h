@@ -49,7 +49,10 @@ class StreamDecoder {
   virtual DecodeResult Decode(uint8_t* out, uint32_t n, uint32_t& got) = 0;
   // Fills the input when it is empty: false with the result to give when the
   // source failed; at the end of the data, true with available_ 0 and ended_.
-  bool Refill(DecodeResult& failure);
+  bool Refill(DecodeResult& failure) { return Gather(1, failure); }
+  // The same until at least want bytes (at most kDecoderInputSize) are
+  // ready, or the data has ended: what the next bytes begin can be seen.
+  bool Gather(uint32_t want, DecodeResult& failure);
   const uint8_t* next_ = nullptr;  // unread input
   uint32_t available_ = 0;
   bool ended_ = false;   // the source has no more
@@ -65,9 +68,10 @@ class StreamDecoder {
 // A bzip2 member: one or more complete streams.
 std::unique_ptr<StreamDecoder> OpenBzip2Decoder(DecoderSource source);
 // A PKZIP LZMA member: its version and properties header, then raw LZMA.
-// size is the uncompressed size, UINT64_MAX when not known (the data must
-// then end with an end marker).
-std::unique_ptr<StreamDecoder> OpenLzmaDecoder(DecoderSource source, uint64_t size);
+// size is the uncompressed size, UINT64_MAX when not known; endMarker (the
+// member's flag) says the data ends with an end marker, which is then what
+// ends it. Without either the data cannot be read.
+std::unique_ptr<StreamDecoder> OpenLzmaDecoder(DecoderSource source, uint64_t size, bool endMarker);
 // An xz member: one complete .xz stream.
 std::unique_ptr<StreamDecoder> OpenXzDecoder(DecoderSource source);
 // A Zstandard member: one or more frames.

@@ -21,9 +21,9 @@ class ZstdDecoder : public StreamDecoder {
   DecodeResult Decode(uint8_t* out, uint32_t n, uint32_t& got) override {
     DecodeResult failure = DecodeResult::More;
     while (got < n) {
-      if (!Refill(failure)) return failure;
+      if (!(frameDone_ ? Gather(4, failure) : Refill(failure))) return failure;
       // Between frames: another frame, or the end of the member's data.
-      if (frameDone_ && (available_ == 0 || !StartsFrame())) return DecodeResult::End;
+      if (frameDone_ && !StartsFrame()) return DecodeResult::End;
       ZSTD_inBuffer in{next_, available_, 0};
       ZSTD_outBuffer output{out, n, got};
       const size_t result = ZSTD_decompressStream(stream_, &output, &in);
@@ -44,13 +44,10 @@ class ZstdDecoder : public StreamDecoder {
   }
 
  private:
-  // As far as the input shows it.
   bool StartsFrame() const {
-    uint32_t magic = 0;
-    const uint32_t check = available_ < 4 ? available_ : 4;
-    for (uint32_t i = 0; i < check; ++i) magic |= uint32_t{next_[i]} << (8 * i);
-    const uint32_t mask = check == 4 ? 0xFFFFFFFF : (uint32_t{1} << (8 * check)) - 1;
-    return (magic & mask) == (kFrameMagic & mask) || (magic & mask & kSkippableMask) == (kSkippableMagic & mask);
+    if (available_ < 4) return false;
+    const uint32_t magic = next_[0] | uint32_t{next_[1]} << 8 | uint32_t{next_[2]} << 16 | uint32_t{next_[3]} << 24;
+    return magic == kFrameMagic || (magic & kSkippableMask) == kSkippableMagic;
   }
   ZSTD_DStream* stream_;
   bool frameDone_ = false;

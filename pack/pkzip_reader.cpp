@@ -39,6 +39,7 @@ constexpr uint16_t kZipLzma = 14;
 constexpr uint16_t kZipZstandard = 93;
 constexpr uint16_t kZipXz = 95;
 constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagLzmaEndMarker = 0x0002;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
@@ -200,7 +201,8 @@ std::unique_ptr<StreamDecoder> OpenMemberDecoder(BufferedStream& stream, const P
     case kZipBzip2: return OpenBzip2Decoder(std::move(source));
     case kZipLzma:
       return OpenLzmaDecoder(std::move(source),
-                             info.sizesKnown ? static_cast<uint64_t>(info.uncompressedSize) : UINT64_MAX);
+                             info.sizesKnown ? static_cast<uint64_t>(info.uncompressedSize) : UINT64_MAX,
+                             info.flags & kFlagLzmaEndMarker);
     case kZipZstandard: return OpenZstdDecoder(std::move(source));
     case kZipXz: return OpenXzDecoder(std::move(source));
     default: return nullptr;
