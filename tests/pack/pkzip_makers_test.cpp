@@ -5,6 +5,8 @@
 // gives every member with its size as Python's zipfile reads them from the
 // central directory.
 #include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
 
 #include <sstream>
 
@@ -194,6 +196,48 @@ TEST_P(PkzipMakersTest, ExtractsAsUnzipDoesAndListsEveryMemberWithItsSize) {
   std::vector<std::string> lines = ConsoleLines();
   for (std::string& line : lines) line.resize(line.rfind(' ', line.rfind(' ') - 1));
   EXPECT_EQ(lines, members);
+}
+
+// No maker at hand writes Zstandard members: the test writes the archive,
+// each member's data made by libzstd (frames of the given pieces).
+std::string ZstdArchive(const std::vector<std::pair<std::string, std::vector<std::string>>>& members) {
+  auto le = [](uint64_t value, int width) {
+    std::string out;
+    for (int i = 0; i < width; ++i) out += static_cast<char>(value >> (8 * i));
+    return out;
+  };
+  std::string archive, directory;
+  for (const auto& [name, pieces] : members) {
+    std::string data, packed;
+    for (const std::string& piece : pieces) {
+      std::string frame(ZSTD_compressBound(piece.size()), '\0');
+      frame.resize(ZSTD_compress(frame.data(), frame.size(), piece.data(), piece.size(), 3));
+      packed += frame;
+      data += piece;
+    }
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    const std::string common = le(0, 2) + le(93, 2) + le(0x5A210000, 4) + le(crc, 4) + le(packed.size(), 4) +
+                               le(data.size(), 4) + le(name.size(), 2) + le(0, 2);
+    directory += le(0x02014B50, 4) + le(63, 2) + le(63, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+                 le(archive.size(), 4) + name;
+    archive += le(0x04034B50, 4) + le(63, 2) + common + name + packed;
+  }
+  return archive + directory + le(0x06054B50, 4) + le(0, 4) + le(members.size(), 2) + le(members.size(), 2) +
+         le(directory.size(), 4) + le(archive.size(), 4) + le(0, 2);
+}
+
+TEST_F(PkzipMakersTest, ZstandardMembersOfOneFrameOrMoreExtractWhole) {
+  const std::string big = Text(300000, 4);
+  const std::string far = Noise(45000, 5) + Noise(45000, 5);
+  WriteArchive("X.ZIP", ZstdArchive({{"A.TXT", {big}}, {"DOCS/TWO.BIN", {far, Text(5000, 6)}}, {"EMPTY.TXT", {""}}}));
+  fs::path out = root_ / "out";
+  qvtest::MakeDirs(out.string());
+  fs::current_path(out);
+  EXPECT_EQ(qv::PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 3);
+  EXPECT_EQ(qv::FsLastError, 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{
+                           {"A.TXT", big}, {"DOCS/TWO.BIN", far + Text(5000, 6)}, {"EMPTY.TXT", ""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Makers, PkzipMakersTest, ::testing::ValuesIn(kMakers),
