@@ -4,51 +4,18 @@
 // in other pieces gives the same output and result.
 //
 // First byte: input piece size; second byte: output piece size.
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "codec/stream_decoder.h"
+#include "fuzz/decoder_run.h"
 
 namespace {
 
-constexpr size_t kOutputCap = 1 << 20;
-
-void Check(bool ok, int line) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define CHECK(x) Check((x), __LINE__)
-
-struct Decoded {
-  std::string output;
-  qv::DecodeResult result = qv::DecodeResult::More;
-  uint64_t consumed = 0;
-};
+using decoderrun::Decoded;
 
 Decoded Decode(const uint8_t* data, size_t size, size_t inputPiece, uint32_t outputPiece) {
-  size_t at = 0;
-  auto decoder = qv::OpenDeflate64Decoder([&](uint8_t* buffer, uint32_t& count) {
-    count = static_cast<uint32_t>(std::min<size_t>({count, inputPiece, size - at}));
-    std::copy_n(data + at, count, buffer);
-    at += count;
-    return 0;
-  });
-  Decoded run;
-  std::string piece(outputPiece, '\0');
-  while (run.result == qv::DecodeResult::More && run.output.size() < kOutputCap) {
-    uint32_t got = 0;
-    run.result = decoder->Read(reinterpret_cast<uint8_t*>(piece.data()), outputPiece, got);
-    CHECK(got <= outputPiece);
-    run.output.append(piece, 0, got);
-    if (got == 0 && run.result == qv::DecodeResult::More) break;
-  }
-  run.consumed = decoder->Consumed();
-  CHECK(run.consumed <= size);
-  return run;
+  auto decoder = qv::OpenDeflate64Decoder(decoderrun::Pieces(data, size, inputPiece));
+  return decoderrun::ReadAll(decoder.get(), outputPiece, size);
 }
 
 }  // namespace
@@ -59,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t outputPiece = 1 + data[1] * data[1] * 5u;
   const Decoded run = Decode(data + 2, size - 2, inputPiece, outputPiece);
   const Decoded whole = Decode(data + 2, size - 2, qv::kDecoderInputSize, 65536);
-  if (run.output.size() < kOutputCap && whole.output.size() < kOutputCap) {
+  if (run.output.size() < decoderrun::kOutputCap && whole.output.size() < decoderrun::kOutputCap) {
     CHECK(run.result == whole.result);
     CHECK(run.output == whole.output);
     if (run.result == qv::DecodeResult::End) CHECK(run.consumed == whole.consumed);

@@ -5,38 +5,18 @@
 //
 // First byte: the method (low 2 bits; LZMA's size known and end marker from
 // bits 2 and 3) and the input piece size; second byte: output piece size.
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <memory>
 
 #include "codec/stream_decoder.h"
+#include "fuzz/decoder_run.h"
 
 namespace {
 
-constexpr size_t kOutputCap = 1 << 20;
-
-void Check(bool ok, int line) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %d\n", line);
-  std::abort();
-}
-#define CHECK(x) Check((x), __LINE__)
-
-struct Decoded {
-  std::string output;
-  qv::DecodeResult result = qv::DecodeResult::More;
-};
+using decoderrun::Decoded;
 
 Decoded Decode(uint8_t mode, const uint8_t* data, size_t size, size_t inputPiece, uint32_t outputPiece) {
-  size_t at = 0;
-  qv::DecoderSource source = [&](uint8_t* buffer, uint32_t& count) {
-    count = static_cast<uint32_t>(std::min<size_t>({count, inputPiece, size - at}));
-    std::copy_n(data + at, count, buffer);
-    at += count;
-    return 0;
-  };
+  qv::DecoderSource source = decoderrun::Pieces(data, size, inputPiece);
   std::unique_ptr<qv::StreamDecoder> decoder;
   switch (mode & 3) {
     case 0: decoder = qv::OpenBzip2Decoder(source); break;
@@ -44,21 +24,7 @@ Decoded Decode(uint8_t mode, const uint8_t* data, size_t size, size_t inputPiece
     case 2: decoder = qv::OpenXzDecoder(source); break;
     default: decoder = qv::OpenZstdDecoder(source); break;
   }
-  Decoded run;
-  if (decoder == nullptr) {
-    run.result = qv::DecodeResult::NoMemory;
-    return run;
-  }
-  std::string piece(outputPiece, '\0');
-  while (run.result == qv::DecodeResult::More && run.output.size() < kOutputCap) {
-    uint32_t got = 0;
-    run.result = decoder->Read(reinterpret_cast<uint8_t*>(piece.data()), outputPiece, got);
-    CHECK(got <= outputPiece);
-    run.output.append(piece, 0, got);
-    if (got == 0 && run.result == qv::DecodeResult::More) break;
-  }
-  CHECK(decoder->Consumed() <= size);
-  return run;
+  return decoderrun::ReadAll(decoder.get(), outputPiece, size);
 }
 
 }  // namespace
@@ -72,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Decoded whole = Decode(mode, data + 2, size - 2, qv::kDecoderInputSize, 65536);
   const size_t n = std::min(run.output.size(), whole.output.size());
   CHECK(run.output.compare(0, n, whole.output, 0, n) == 0);
-  if (run.output.size() < kOutputCap && whole.output.size() < kOutputCap) {
-    // Where the input is cut may tell a cut stream from a damaged one apart.
+  if (run.output.size() < decoderrun::kOutputCap && whole.output.size() < decoderrun::kOutputCap) {
+    // Where the input is cut may not tell a failure from a success.
     const bool failed = run.result != qv::DecodeResult::End && run.result != qv::DecodeResult::More;
     const bool wholeFailed = whole.result != qv::DecodeResult::End && whole.result != qv::DecodeResult::More;
     CHECK(failed == wholeFailed);

@@ -44,7 +44,7 @@ inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 // the walk keeps why it ended in a field of its own.
 inline constexpr int32_t kPkzipBadHeader = -2;       // a header not beginning with "PK"
 inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes after the data that nothing could find
-inline constexpr int32_t kPkzipEntryEnd = 100;       // a deflated member is complete
+inline constexpr int32_t kPkzipEntryEnd = 100;       // a compressed member is complete
 
 // One per member, referenced from the entry's EntryDetails.Tag.
 struct PkzipEntryInfo {
@@ -89,7 +89,7 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead = nullp
 // Produces up to count bytes of the member's uncompressed data into buffer
 // (count 0: the whole uncompressed size) from the stream's position and
 // returns how many. status: 0 while more may follow, 100 at the end of a
-// deflated member, otherwise an error code (the error has been shown).
+// compressed member, otherwise an error code (the error has been shown).
 int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, int32_t count);
 
 // The member's record (null when the entry has none).
