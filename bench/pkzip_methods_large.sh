@@ -48,7 +48,9 @@ PY
 # A zip64 archive of one Zstandard member (method 93) BIG.TXT, from the
 # text on standard input compressed by the zstd program.
 make_zstd_zip() {
-  python3 - "$1" <<'PY'
+  # The script comes by -c: standard input is the text.
+  python3 -c "$(
+    cat <<'PY'
 import struct, subprocess, sys, zlib
 archive = sys.argv[1]
 zstd = subprocess.Popen(["zstd", "-q", "-3", "-c"], stdin=subprocess.PIPE, stdout=open(archive + ".zst", "wb"))
@@ -85,6 +87,7 @@ with open(archive, "wb") as z:
     z.write(struct.pack("<IIQI", 0x07064B50, 0, end, 1))
     z.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
 PY
+  )" "$1"
   rm -f "$1.zst"
 }
 
