@@ -3,8 +3,9 @@
 // memory it may have or call the data damaged; the same input in other
 // pieces gives the same output and result.
 //
-// First byte: the method (low 2 bits; LZMA's size known and end marker from
-// bits 2 and 3) and the input piece size; second byte: output piece size.
+// First byte: the method (low 2 bits; LZMA's size and end marker from bits
+// 2 and 3) and the input piece size; second byte: output piece size. The
+// reader always knows an LZMA member's size, which bounds its dictionary.
 #include <cstdint>
 #include <memory>
 
@@ -20,7 +21,7 @@ Decoded Decode(uint8_t mode, const uint8_t* data, size_t size, size_t inputPiece
   std::unique_ptr<qv::StreamDecoder> decoder;
   switch (mode & 3) {
     case 0: decoder = qv::OpenBzip2Decoder(source); break;
-    case 1: decoder = qv::OpenLzmaDecoder(source, (mode & 4) ? 100000 : UINT64_MAX, mode & 8); break;
+    case 1: decoder = qv::OpenLzmaDecoder(source, (mode & 4) ? 100000 : 3000, mode & 8); break;
     case 2: decoder = qv::OpenXzDecoder(source); break;
     default: decoder = qv::OpenZstdDecoder(source); break;
   }
