@@ -132,8 +132,8 @@ bool IsLinkInside(const std::string& target, int32_t depth) {
     if (component == "..") {
       if (named) return false;
       ++climbs;
-    } else if (IsParentComponent(component) && component != ".") {
-      return false;
+    } else if (IsParentComponent(component)) {
+      return false;  // dots and blanks some host could read as ".."
     } else if (!component.empty() && component != ".") {
       named = true;
     }

@@ -264,12 +264,13 @@ TEST_F(UnpackCommandTest, AZipOfAFolderTreeUnpacksFullyAndItsListingCannotDriveT
   EXPECT_NE(cat.out.find("tree\\docs\\b.txt 70000 "), std::string::npos) << cat.out;
 }
 
-TEST_F(UnpackCommandTest, ASelfExtractorIsListedAndUnpackedThroughItsCentralDirectory) {
+TEST_F(UnpackCommandTest, ASelfExtractorOfBzip2MembersIsListedAndUnpackedByBothPrograms) {
   qvtest::MakeDirs(dir_ / "tree");
   qvtest::WriteFile(dir_ / "tree/a.txt", "alpha\n");
   qvtest::WriteFile(dir_ / "tree/b.txt", std::string(70000, 'b'));
-  ASSERT_EQ(Run("/usr/bin/zip", {"-q", "-r", "TREE.ZIP", "tree"}).exitCode, 0);
-  // A program in front, the archive's offsets left as they were.
+  ASSERT_EQ(Run("/usr/bin/zip", {"-q", "-r", "-Z", "bzip2", "TREE.ZIP", "tree"}).exitCode, 0);
+  // A program in front, the archive's offsets left as they were; its
+  // members bzip2, which both programs read.
   const std::string stub = "MZ" + std::string(5000, '\x90');
   qvtest::WriteFile(dir_ / "SETUP.EXE", stub + Read("TREE.ZIP"));
 

@@ -540,6 +540,33 @@ TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk)
   EXPECT_EQ(BoxesWith({"X.ZIP, member A.TXT: damaged compressed data (invalid block type)"}), 1) << boxes[0];
 }
 
+TEST_F(PkzipUnpackTest, DamagedDataOfTheOtherMethodsIsNamedAndEndsTheWalk) {
+  struct Case {
+    const char* label;
+    int method;
+    size_t at;  // of the member's data
+    char value;
+    const char* words;
+  } cases[] = {
+      {"bzip2, a damaged block", 12, 40, '\x55', "damaged compressed data (bzip2 data error)"},
+      {"bzip2, no stream", 12, 0, 'X', "damaged compressed data (not bzip2 data)"},
+      {"LZMA, properties of another size", 14, 2, 6, "damaged compressed data (unknown LZMA properties)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakePythonZip("X.ZIP", {{"A.TXT", Text(30000, 1), c.method}, {"B.TXT", "b", 0}});
+    std::string bytes = ArchiveBytes("X.ZIP");
+    bytes[DataStart(bytes, LocalHeaders(bytes)[0]) + c.at] = c.value;
+    WriteArchive("X.ZIP", bytes);
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+    EXPECT_NE(qv::FsLastError, 0);
+    EXPECT_FALSE(Written().count("B.TXT"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(BoxesWith({std::string("X.ZIP, member A.TXT: ") + c.words}), 1) << boxes[0];
+  }
+}
+
 TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
   MakePythonZip("X.ZIP", {{"A.TXT", Text(3000, 1), 0}, {"B.TXT", Text(40000, 2), 8}});
   std::string bytes = ArchiveBytes("X.ZIP");
