@@ -82,14 +82,18 @@ class Deflate64Decoder : public StreamDecoder {
         continue;
       }
       if (state_ == State::Done) return DecodeResult::End;
+      // What was made before a failure is given out first.
+      if (stopped_ != DecodeResult::More) return stopped_;
       const DecodeResult result = Step();
-      if (result != DecodeResult::More) {
-        if (result != DecodeResult::End) return result;
+      if (result == DecodeResult::End) {
         state_ = State::Done;
+      } else if (result != DecodeResult::More) {
+        stopped_ = result;
       }
     }
     // The end is told at once when nothing is left to give.
-    return state_ == State::Done && pending_ == 0 ? DecodeResult::End : DecodeResult::More;
+    if (pending_ > 0) return DecodeResult::More;
+    return state_ == State::Done ? DecodeResult::End : stopped_;
   }
 
  private:
@@ -333,7 +337,8 @@ class Deflate64Decoder : public StreamDecoder {
   uint32_t storedLeft_ = 0;
   bool lastBlock_ = false;
   State state_ = State::Header;
-  DecodeResult failure_ = DecodeResult::More;
+  DecodeResult failure_ = DecodeResult::More;  // of the step under way
+  DecodeResult stopped_ = DecodeResult::More;  // the failure that ended decoding
 };
 
 }  // namespace
