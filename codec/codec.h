@@ -1,6 +1,7 @@
 // The compression codecs: the program's own LZW method (the compressor and
-// the expander, each working in three work areas of its own) and an adapter
-// over zlib's deflate and inflate.
+// the expander, each working in three work areas of its own), an adapter
+// over zlib's deflate and inflate, and the decoders of the other methods of
+// PKZIP members (stream_decoder.h).
 //
 // The codecs know no pack file and no console. The LZW compressor stores
 // its bytes one at a time in the caller's block buffer (CodecBlockSink) and
@@ -17,4 +18,5 @@
 #include "codec/lzw_compress.h"
 #include "codec/lzw_expand.h"
 #include "codec/lzw_work_areas.h"
+#include "codec/stream_decoder.h"
 #include "codec/zhandle.h"

@@ -4,6 +4,7 @@
 
 #include "platform/error_codes.h"
 #include "platform/host_files.h"
+#include "platform/host_links.h"
 
 namespace qv {
 
@@ -108,6 +109,8 @@ bool FsGetTimes(FsHandle handle, int64_t& creationTime, int64_t& lastAccessTime,
 bool FsSetHandleAttributes(FsHandle handle, uint16_t attributes) {
   return Done(PlatformSetFileAttributes(handle, attributes));
 }
+
+bool FsSetPermissions(FsHandle handle, uint32_t mode) { return Done(PlatformSetFilePermissions(handle, mode)); }
 
 bool FsSetWriteTime(FsHandle handle, int64_t fileTime) {
   int32_t code = PlatformSetFileWriteTime(handle, fileTime);

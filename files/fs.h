@@ -54,6 +54,8 @@ bool FsSetWriteTime(FsHandle handle, int64_t fileTime);
 // As FsSetAttributes, through the open handle.
 bool FsSetHandleAttributes(FsHandle handle, uint16_t attributes);
 bool FsGetTimes(FsHandle handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime);
+// A Unix file's permission bits (0777, less the umask) for the open file.
+bool FsSetPermissions(FsHandle handle, uint32_t mode);
 
 bool FsErase(const std::string& directory, const std::string& name);
 bool FsRename(const std::string& directory, const std::string& name, const std::string& newDirectory,
@@ -67,6 +69,12 @@ bool FsChangeDir(const std::string& path);
 // drive: a letter, or ' ' for the process's current directory. Ends in "\".
 std::string FsCurrentDir(char drive);
 bool FsExists(const std::string& name);
+// Makes name a symbolic link to target (kept as given), replacing a file or
+// link of that name.
+bool FsMakeLink(const std::string& name, const std::string& target);
+// The first name on path below folder, path's own included, that is a
+// symbolic link; empty when none is.
+std::string FsLinkBelow(const std::string& folder, const std::string& path);
 
 // 0 unknown or none, 1 removable, 2 fixed, 4 network, 5 CD-ROM. The path is
 // what is asked about when the letter is '\' (letterless), see the platform.

@@ -1,5 +1,5 @@
 // Operations on names: erase, rename, attributes, folders, the current
-// directory and the existence test.
+// directory, the existence test and symbolic links.
 #include "files/fs.h"
 
 #include "platform/ascii_text.h"
@@ -8,6 +8,7 @@
 #include "platform/file_info.h"
 #include "platform/find.h"
 #include "platform/host_files.h"
+#include "platform/host_links.h"
 
 namespace qv {
 
@@ -102,6 +103,14 @@ bool FsExists(const std::string& name) {
   PlatformFindClose(find);
   if (code == kErrorNoMoreFiles) code = kErrorFileNotFound;
   return Done(code);
+}
+
+bool FsMakeLink(const std::string& name, const std::string& target) { return Done(PlatformCreateLink(name, target)); }
+
+std::string FsLinkBelow(const std::string& folder, const std::string& path) {
+  std::string link;
+  FsLastError = PlatformFindLinkBelow(folder, path, link);
+  return link;
 }
 
 }  // namespace qv

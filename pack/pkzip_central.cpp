@@ -155,12 +155,14 @@ void ReadCentralDirectory(BufferedStream& stream, PkzipCentralDirectory& directo
     const std::string header = ReadBytesAt(stream, at, kCentralHeaderSize);
     if (PkzipLe(header, 0, 4) != kCentralHeaderSignature) break;
     PkzipCentralRecord record;
+    record.madeBy = static_cast<uint16_t>(PkzipLe(header, 4, 2));
     record.crc = static_cast<uint32_t>(PkzipLe(header, 16, 4));
     record.compressedSize = static_cast<int64_t>(PkzipLe(header, 20, 4));
     record.uncompressedSize = static_cast<int64_t>(PkzipLe(header, 24, 4));
     const int64_t nameLength = static_cast<int64_t>(PkzipLe(header, 28, 2));
     const int64_t extraLength = static_cast<int64_t>(PkzipLe(header, 30, 2));
     const int64_t commentLength = static_cast<int64_t>(PkzipLe(header, 32, 2));
+    record.externalAttributes = static_cast<uint32_t>(PkzipLe(header, 38, 4));
     record.headerOffset = static_cast<int64_t>(PkzipLe(header, 42, 4));
     if (record.compressedSize == kPkzipSize32Unknown || record.uncompressedSize == kPkzipSize32Unknown ||
         record.headerOffset == kPkzipSize32Unknown) {

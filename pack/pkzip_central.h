@@ -1,6 +1,7 @@
 // What the PKZIP reader takes from an archive's central directory: the
 // sizes and CRC-32 of members whose local header does not hold them (the
-// sizes follow the data in a data descriptor). The directory is found
+// sizes follow the data in a data descriptor), and the host and attributes
+// of every member. The directory is found
 // through the end-of-central-directory record at the end of the file (and
 // its zip64 form) and kept as one small record per member, by the offset of
 // its local header. Also the field helpers the local and the central
@@ -24,6 +25,8 @@ struct PkzipCentralRecord {
   int64_t compressedSize = 0;
   int64_t uncompressedSize = 0;
   uint32_t crc = 0;
+  uint16_t madeBy = 0;              // version made by: the host is the high byte
+  uint32_t externalAttributes = 0;  // a Unix host's mode in the high 16 bits
 };
 
 struct PkzipCentralDirectory {

@@ -10,6 +10,7 @@
 #include "codec/zhandle.h"
 #include "config/error_text.h"
 #include "config/path_utils.h"
+#include "database/database_file.h"
 #include "files/file_list.h"
 #include "files/fs.h"
 #include "files/listing_format.h"
@@ -34,8 +35,19 @@ constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr int32_t kFixedHeaderSize = 30;
 constexpr uint16_t kZipStored = 0;
 constexpr uint16_t kZipDeflated = 8;
+constexpr uint16_t kZipDeflate64 = 9;
+constexpr uint16_t kZipBzip2 = 12;
+constexpr uint16_t kZipLzma = 14;
+constexpr uint16_t kZipZstandard = 93;
+constexpr uint16_t kZipXz = 95;
+constexpr uint16_t kFlagLzmaEndMarker = 0x0002;
 constexpr int32_t kTransferSize = 32000;
 constexpr int32_t kMaxPiece = 65535;
+constexpr int kHostUnix = 3;  // the high byte of "version made by"
+constexpr int kHostMacOs = 19;
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixTypeLink = 0120000;
+constexpr int64_t kMaxLinkTarget = 4095;  // PATH_MAX less its NUL
 
 std::string SlashesToBackslashes(std::string name) {
   std::replace(name.begin(), name.end(), '/', '\\');
@@ -77,7 +89,7 @@ bool IsFolderName(const std::string& name) { return !name.empty() && name.back()
 
 // The folder every output name must stay in: the output spec's directory
 // part up to its first wildcard component (before a "\\" marker, what
-// precedes it), or the current folder.
+// precedes it), or the current folder. Ends in "\".
 std::string DestinationRoot(const std::string& outputSpec) {
   size_t marker = outputSpec.find("\\\\");
   std::string base = marker != std::string::npos ? outputSpec.substr(0, marker) : PathDirOf(outputSpec);
@@ -88,14 +100,47 @@ std::string DestinationRoot(const std::string& outputSpec) {
   }
   std::string root = PathFull(base);
   if (root.empty() || root.back() != '\\') root += '\\';
-  return UpperAscii(root);
+  return root;
 }
 
-// The root itself counts as inside: a folder entry names it.
-bool IsInside(const std::string& outputName, const std::string& root) {
+// The folders of outputName below root (upper-cased), -1 when it is not
+// inside. The root itself counts as inside: a folder entry names it.
+int32_t DepthBelow(const std::string& outputName, const std::string& upperRoot) {
   std::string full = UpperAscii(PathFull(outputName));
   if (full.empty() || full.back() != '\\') full += '\\';
-  return full.compare(0, root.size(), root) == 0;
+  if (full.compare(0, upperRoot.size(), upperRoot) != 0) return -1;
+  const auto below = std::count(full.begin() + static_cast<std::ptrdiff_t>(upperRoot.size()), full.end(), '\\');
+  return below == 0 ? 0 : static_cast<int32_t>(below) - 1;
+}
+
+bool IsInside(const std::string& outputName, const std::string& upperRoot) {
+  return DepthBelow(outputName, upperRoot) >= 0;
+}
+
+// A link's target, read from a link depth folders below the output folder,
+// stays inside it. Only a leading run of ".." climbs: one after a name could
+// climb out of what a link of that name leads to.
+bool IsLinkInside(const std::string& target, int32_t depth) {
+  if (target.empty() || target[0] == '/' || target[0] == '\\' || target.find(':') != std::string::npos) return false;
+  if (!IsUsableName(target)) return false;
+  int32_t climbs = 0;
+  bool named = false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = target.find_first_of("/\\", start);
+    const std::string component = target.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (component == "..") {
+      if (named) return false;
+      ++climbs;
+    } else if (IsParentComponent(component)) {
+      return false;  // dots and blanks some host could read as ".."
+    } else if (!component.empty() && component != ".") {
+      named = true;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return climbs <= depth;
 }
 
 // Where a member goes. Unlike UNPACK's OutputNameFor, the destination is not
@@ -113,23 +158,56 @@ std::string MemberText(const BufferedStream& stream, const std::string& name) {
   return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
 }
 
-// An inflate handle that reads the member's compressed data from the stream.
-// It asks for no more than the data the header gives (then for whatever
-// follows, should the deflate stream go on), so that the next header stays
-// in the stream's buffer and a small member costs no copy of a whole buffer.
-int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+// The member's compressed bytes, for its decoder. It asks for no more than
+// the data the header gives (then for whatever follows, should the stream
+// go on), so that the next header stays in the stream's buffer and a small
+// member costs no copy of a whole buffer.
+DecoderSource MemberSource(BufferedStream& stream, const PkzipEntryInfo& info) {
   BufferedStream* source = &stream;
   PkzipDecryptor* decryptor = info.decrypt.get();
   const int64_t dataEnd =
       info.compressedSize > INT64_MAX - info.dataOffset ? INT64_MAX : info.dataOffset + info.compressedSize;
-  auto fill = [source, decryptor, dataEnd](ZHandle& handle) -> int32_t {
-    uint32_t room = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+  return [source, decryptor, dataEnd](uint8_t* buffer, uint32_t& count) -> int32_t {
+    uint32_t room = std::min<uint32_t>(count, kMaxPiece);
     const int64_t left = dataEnd - source->position;
     if (left > 0 && left < room) room = static_cast<uint32_t>(left);
-    handle.count = ReadMemberBytes(*source, decryptor, handle.buffer, static_cast<uint16_t>(room));
+    count = ReadMemberBytes(*source, decryptor, buffer, static_cast<uint16_t>(room));
     return source->status;
   };
+}
+
+// An inflate handle that reads the member's compressed data from the stream.
+int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+  auto fill = [source = MemberSource(stream, info)](ZHandle& handle) -> int32_t {
+    uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
+    const int32_t result = source(handle.buffer, count);
+    handle.count = static_cast<int32_t>(count);
+    return result;
+  };
   return InflateOpen(info.inflater, fill, kZRawInflate);
+}
+
+// The methods read through a StreamDecoder.
+bool HasStreamDecoder(uint16_t method) {
+  return method == kZipDeflate64 || method == kZipBzip2 || method == kZipLzma || method == kZipZstandard ||
+         method == kZipXz;
+}
+
+// The decoder of a member of one of those methods; null when it cannot be
+// made (no memory).
+std::unique_ptr<StreamDecoder> OpenMemberDecoder(BufferedStream& stream, const PkzipEntryInfo& info) {
+  DecoderSource source = MemberSource(stream, info);
+  switch (info.method) {
+    case kZipDeflate64: return OpenDeflate64Decoder(std::move(source));
+    case kZipBzip2: return OpenBzip2Decoder(std::move(source));
+    case kZipLzma:
+      return OpenLzmaDecoder(std::move(source),
+                             info.sizesKnown ? static_cast<uint64_t>(info.uncompressedSize) : UINT64_MAX,
+                             info.flags & kFlagLzmaEndMarker);
+    case kZipZstandard: return OpenZstdDecoder(std::move(source));
+    case kZipXz: return OpenXzDecoder(std::move(source));
+    default: return nullptr;
+  }
 }
 
 // Why the walk stopped at a member it could not read. Kept apart from the
@@ -328,7 +406,30 @@ struct SkipCounts {
   int32_t noPassword = 0;
   int32_t wrongPassword = 0;
   std::string first;
+  std::string methods;  // the unread methods met, by name
 };
+
+// A method not read here, as the box names it.
+std::string MethodName(uint16_t method) {
+  switch (method) {
+    case 1: return "shrink";
+    case 2:
+    case 3:
+    case 4:
+    case 5: return "reduce";
+    case 6: return "implode";
+    case 98: return "PPMd";
+    default: return "method " + std::to_string(method);
+  }
+}
+
+// Adds the member's method to the list when it is one not read here.
+void NoteMethod(SkipCounts& skipped, const PkzipEntryInfo& info) {
+  if (info.method == kZipStored || info.method == kZipDeflated || HasStreamDecoder(info.method)) return;
+  const std::string name = MethodName(info.method);
+  if (("; " + skipped.methods + "; ").find("; " + name + "; ") != std::string::npos) return;
+  skipped.methods += (skipped.methods.empty() ? "" : "; ") + name;
+}
 
 std::string SkippedText(const std::string& archive, const SkipCounts& skipped, const ArchivePassword& password) {
   int32_t total = skipped.unsupported + skipped.unsafe + skipped.unusable + skipped.noPassword + skipped.wrongPassword;
@@ -340,7 +441,9 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped, c
     if (!parts.empty()) parts += ", ";
     parts += std::to_string(count) + " " + what;
   };
-  add(skipped.unsupported, "compressed with an unsupported method or encryption");
+  add(skipped.unsupported, "compressed with an unsupported method" +
+                               (skipped.methods.empty() ? std::string() : " (" + skipped.methods + ")") +
+                               " or encryption");
   add(skipped.noPassword, "encrypted, " + password.Missing());
   add(skipped.wrongPassword, "encrypted, the password given does not open them");
   add(skipped.unsafe, "with a name leading outside the output folder");
@@ -353,8 +456,8 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped, c
 // fault of the archive's structure and does not end the walk; a read failure
 // of the archive does (it has been shown, as has a failed write).
 void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::string& name, FsHandle out,
-                        const std::string& outputName, uint32_t crc, int64_t written, bool writeFailed,
-                        uint8_t* transfer) {
+                        const std::string& outputName, uint32_t unixMode, uint32_t crc, int64_t written,
+                        bool writeFailed, uint8_t* transfer) {
   const PkzipEntryInfo& info = *PkzipInfoOf(entry);
   PkzipDecryptor& decryptor = *info.decrypt;
   const bool decoded = stream.status == 0;
@@ -366,6 +469,7 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
   const bool checked = decoded && written == info.uncompressedSize && (!decryptor.KeepsCrc() || crc == info.crc);
   if (authentic && checked && !writeFailed) {
     FsSetWriteTime(out, entry->Details()->LastWriteTime);
+    if (unixMode != 0 && !FsSetPermissions(out, unixMode)) stream.ShowMessage(ErrorText(FsLastError, outputName));
     FsClose(out);
     return;
   }
@@ -386,7 +490,7 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
 // Writes one member to outputName. False when the output file cannot be
 // created, which ends the extraction.
 bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
-                   bool makeFolders, uint8_t* transfer) {
+                   bool makeFolders, uint32_t unixMode, uint8_t* transfer) {
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
   // The folder is made when the open finds it missing: one that is there
   // costs nothing.
@@ -430,7 +534,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   }
   if (decryptor != nullptr) {
     const bool writeFailed = reported && stream.status == 0;
-    EndDecryptedMember(stream, entry, name, out, outputName, crc, written, writeFailed, transfer);
+    EndDecryptedMember(stream, entry, name, out, outputName, unixMode, crc, written, writeFailed, transfer);
     return true;
   }
   if (!reported && (crc != info.crc || written != info.uncompressedSize)) {
@@ -446,8 +550,55 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
   }
   EntryDetails* details = entry->Details();
   FsSetWriteTime(out, details->LastWriteTime);
+  if (unixMode != 0 && !FsSetPermissions(out, unixMode)) stream.ShowMessage(ErrorText(FsLastError, outputName));
   FsClose(out);
   return true;
+}
+
+// The Unix mode the member's directory entry holds (made on Unix or macOS);
+// 0 when it holds none.
+uint32_t UnixModeOf(const PkzipCentralDirectory& central, const PkzipEntryInfo& info) {
+  const PkzipCentralRecord* record = FindCentralRecord(central, info.headerOffset);
+  if (record == nullptr) return 0;
+  const int host = record->madeBy >> 8;
+  if (host != kHostUnix && host != kHostMacOs) return 0;
+  return record->externalAttributes >> 16;
+}
+
+bool IsLinkMode(uint32_t unixMode) { return (unixMode & kUnixTypeMask) == kUnixTypeLink; }
+
+// A symbolic link member: its data is the target. Made only when the
+// target stays inside the output folder (depth folders up); refused with a
+// box that names it otherwise.
+void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
+                 int32_t depth, bool makeFolders) {
+  PkzipEntryInfo& info = *PkzipInfoOf(entry);
+  std::string target(static_cast<size_t>(std::min<int64_t>(info.uncompressedSize, kMaxLinkTarget)), '\0');
+  stream.Seek(info.dataOffset);
+  if (stream.status != 0) return;  // the stream has shown its failure
+  const int32_t got =
+      target.empty() ? 0 : ReadEntryData(stream, entry, target.data(), static_cast<int32_t>(target.size()));
+  if (stream.status == kPkzipEntryEnd) stream.status = 0;
+  if (stream.status != 0) return;  // ReadEntryData has shown it
+  target.resize(static_cast<size_t>(got));
+  if (info.uncompressedSize > kMaxLinkTarget ||
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(target.data()), static_cast<uInt>(target.size())) !=
+          info.crc) {
+    stream.ShowMessage(MemberText(stream, name) + ": the symbolic link's target is damaged; it was not made");
+    return;
+  }
+  if (!IsLinkInside(target, depth)) {
+    stream.ShowMessage(MemberText(stream, name) + ": the symbolic link to " + PrintableName(target) +
+                       " leads outside the output folder; it was not made");
+    return;
+  }
+  std::replace(target.begin(), target.end(), '\\', '/');
+  bool made = FsMakeLink(outputName, target);
+  if (!made && makeFolders && FsLastError == kErrorPathNotFound) {
+    FsMakePath(PathDirOf(outputName));
+    made = FsMakeLink(outputName, target);
+  }
+  if (!made) stream.ShowMessage(ErrorText(FsLastError, outputName));
 }
 
 // A folder member: its folder is made when folders are made, with a box when
@@ -503,6 +654,16 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
   BufferedStream& stream = walk.stream;
   const bool specHasFolder = spec.find('\\') != std::string::npos;
   const std::string root = DestinationRoot(outputSpec);
+  const std::string upperRoot = UpperAscii(root);
+  // Modes and links are in the central directory only.
+  if (!walk.central.read) {
+    const int64_t start = stream.position;
+    ReadCentralDirectory(stream, walk.central);
+    if (stream.status != 0 || !stream.Seek(start)) {
+      walk.shown = true;  // a read failure, shown by the stream
+      return 0;
+    }
+  }
   SkipCounts skipped;
   int32_t found = 0;
   bool ended = false;
@@ -518,16 +679,22 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
       int32_t* skip = nullptr;
       if (!IsUsableName(name)) {
         skip = &skipped.unusable;
-      } else if (!IsSafeMemberName(name) || !IsInside(outputName, root)) {
+      } else if (!IsSafeMemberName(name) || !IsInside(outputName, upperRoot)) {
         skip = &skipped.unsafe;
+      } else if (const std::string link = FsLinkBelow(root, outputName); !link.empty()) {
+        stream.ShowMessage(MemberText(stream, name) + ": its path runs through the symbolic link " +
+                           PrintableName(link) + "; it was not written");
       } else if (IsFolderName(name)) {
         ExtractFolder(stream, name, outputName, makeFolders);
       } else if (entry->Flags & kPkzipUnsupported) {
         skip = &skipped.unsupported;
+        NoteMethod(skipped, info);
+      } else if (const uint32_t mode = UnixModeOf(walk.central, info); IsLinkMode(mode)) {
+        ExtractLink(stream, entry, name, outputName, DepthBelow(outputName, upperRoot), makeFolders);
       } else {
         switch (OpenDecryption(walk, info, name)) {
           case PkzipDecryptor::Opened::Yes:
-            ended = !ExtractMember(stream, entry, name, outputName, makeFolders, walk.scratch.get());
+            ended = !ExtractMember(stream, entry, name, outputName, makeFolders, mode, walk.scratch.get());
             break;
           case PkzipDecryptor::Opened::NoPassword: skip = &skipped.noPassword; break;
           case PkzipDecryptor::Opened::WrongPassword: skip = &skipped.wrongPassword; break;
@@ -554,6 +721,58 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
   return found;
 }
 
+// ReadEntryData for the methods of a StreamDecoder.
+int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out, int32_t count) {
+  PkzipEntryInfo& info = *PkzipInfoOf(&entry);
+  const std::string member = MemberText(stream, std::string(entry.Name()));
+  if (info.decoder == nullptr) {
+    info.decoder = OpenMemberDecoder(stream, info);
+    if (info.decoder == nullptr) {
+      stream.ShowMessage(member + ": not enough memory to expand it");
+      stream.status = kPkzipBadHeader;
+      return 0;
+    }
+  }
+  int32_t produced = 0;
+  DecodeResult result = DecodeResult::More;
+  while (produced < count && result == DecodeResult::More) {
+    uint32_t got = 0;
+    result = info.decoder->Read(out + produced, static_cast<uint32_t>(std::min(count - produced, kMaxPiece)), got);
+    produced += static_cast<int32_t>(got);
+    if (got == 0 && result == DecodeResult::More) break;
+  }
+  if (result == DecodeResult::More) {
+    stream.status = 0;
+    return produced;
+  }
+  if (result == DecodeResult::End) {
+    stream.status = kPkzipEntryEnd;
+  } else {
+    stream.ShowMessage(DecodeFailureText(result, *info.decoder, stream.name, member));
+    // The stream's own failure keeps its code; damaged data has none.
+    stream.status = result == DecodeResult::SourceFailed && info.decoder->sourceResult != 0 ? info.decoder->sourceResult
+                                                                                            : kPkzipBadHeader;
+  }
+  info.decoder.reset();
+  return produced;
+}
+
+// Places the stream at the first local header: the file's start, or, behind
+// a prefix (a self-extractor's program, a script), the first member its
+// central directory names. False for a file that is no PKZIP archive.
+bool FindFirstHeader(Walk& walk) {
+  BufferedStream& stream = walk.stream;
+  std::string start(sizeof kDatabaseHeaderWord - 1, '\0');
+  start.resize(stream.Read(start.data(), static_cast<uint16_t>(start.size())));
+  stream.Seek(0);
+  if (PkzipLe(start, 0, 2) == kSignaturePK) return true;
+  // A pack file may end with a stored archive: its own header says what it is.
+  if (start == kDatabaseHeaderWord) return false;
+  ReadCentralDirectory(stream, walk.central);
+  if (stream.status != 0 || walk.central.records.empty()) return false;
+  return stream.Seek(walk.central.records.front().headerOffset);
+}
+
 }  // namespace
 
 PkzipEntryInfo* PkzipInfoOf(const FileEntry* entry) {
@@ -566,6 +785,7 @@ void FreePkzipEntry(FileEntry*& entry) {
   if (entry == nullptr) return;
   if (PkzipEntryInfo* info = PkzipInfoOf(entry)) {
     if (info->inflater != nullptr) InflateClose(info->inflater);
+    info->decoder.reset();
     delete info;  // the decryptor's keys are cleared with it
     entry->Details()->Tag = nullptr;
   }
@@ -628,7 +848,6 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   details.LastWriteTime = details.CreationTime;
   auto* info = new PkzipEntryInfo;
   info->flags = flags;
-  info->method = method;
   info->crc = crc;
   std::string zip64Block;
   info->zip64 = FindExtraBlock(extra, kZip64ExtraId, zip64Block);
@@ -644,7 +863,9 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead) {
   const bool readable = ReadPkzipCipher(flags, method, crc, dosTime, extra, info->cipher);
   info->method = method;
   if (method == kZipDeflated) entry->Flags = kPkzipDeflated;
-  if ((method != kZipStored && method != kZipDeflated) || !readable) entry->Flags = kPkzipUnsupported;
+  if ((method != kZipStored && method != kZipDeflated && !HasStreamDecoder(method)) || !readable) {
+    entry->Flags = kPkzipUnsupported;
+  }
   return entry;
 }
 
@@ -667,6 +888,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
     }
     return produced;
   }
+  if (info->method != kZipDeflated) return ReadDecoded(stream, *entry, out, count);
 
   if (info->inflater == nullptr) {
     int32_t opened = OpenInflater(stream, *info);
@@ -714,10 +936,8 @@ int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, con
     FsLastError = stream.status;
     return 0;
   }
-  uint16_t signature = stream.ReadUInt16();
-  stream.Seek(0);
-  if (signature != kSignaturePK) return -1;
   Walk walk(stream);
+  if (!FindFirstHeader(walk)) return -1;
   int32_t found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
   int32_t status = walk.Status();
   stream.Close();

@@ -1,9 +1,10 @@
 // The PKZIP reader: lists or extracts a standard ZIP archive by walking its
-// local file headers from the start of the file. Members stored (method 0)
-// or deflated (method 8) are supported, zip64 sizes included, also when
-// encrypted with ZipCrypto or WinZip's AES (the password got once per
-// archive); any other method or encryption is counted and never written. A
-// member whose sizes follow its data (flag bit 3, a data descriptor) takes them
+// local file headers from the start of the file. Members stored (method 0),
+// deflated (8), Deflate64 (9), bzip2 (12), LZMA (14), Zstandard (93) and xz
+// (95) are read, zip64 sizes included, also when encrypted with ZipCrypto or
+// WinZip's AES (the password got once per archive); any other method or
+// encryption is counted and never written. A member
+// whose sizes follow its data (flag bit 3, a data descriptor) takes them
 // from the central directory, or, deflated, is read to the end of its
 // stream; only when neither can tell does the walk end there.
 //
@@ -12,6 +13,10 @@
 // (or the current folder): members whose names begin with "\" or "/", hold
 // ":" or have a ".." component are counted and never written, nor are names
 // holding control bytes, which no Windows file name can hold (error 123).
+// Members made on Unix or macOS get the permission bits of their mode (less
+// the umask; never set-user-id, set-group-id or sticky); a symbolic link
+// member becomes a link only when its target stays inside that folder, and
+// nothing is written through a link that is there.
 // Every extracted member is checked against its size and CRC-32. Failures
 // are shown in error boxes with the caption "Quorvane", naming the archive
 // and the member, control bytes shown in caret notation; nothing goes to the
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/stream_decoder.h"
 #include "codec/zhandle.h"
 #include "pack/pkzip_decrypt.h"
 
@@ -30,7 +36,7 @@ struct FileEntry;
 class BufferedStream;
 
 // Flags of a member's FileEntry (besides the selected bit a new entry has).
-inline constexpr uint8_t kPkzipUnsupported = 2;  // method other than 0 and 8, or encryption not read
+inline constexpr uint8_t kPkzipUnsupported = 2;  // a method not read here, or encryption not read
 inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 
 // The reader's own codes, as callers see them: ReadLocalHeader and
@@ -40,7 +46,7 @@ inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 // the walk keeps why it ended in a field of its own.
 inline constexpr int32_t kPkzipBadHeader = -2;       // a header not beginning with "PK"
 inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes after the data that nothing could find
-inline constexpr int32_t kPkzipEntryEnd = 100;       // a deflated member is complete
+inline constexpr int32_t kPkzipEntryEnd = 100;       // a compressed member is complete
 
 // One per member, referenced from the entry's EntryDetails.Tag.
 struct PkzipEntryInfo {
@@ -49,18 +55,21 @@ struct PkzipEntryInfo {
   uint32_t crc = 0;            // CRC-32 of the header (or of its data descriptor)
   int64_t compressedSize = 0;  // zip64 sizes included
   int64_t uncompressedSize = 0;
-  int64_t headerOffset = 0;    // file offset of the member's local header
-  int64_t dataOffset = 0;      // file offset of the member's data
-  int32_t descriptorSize = 0;  // bytes of the data descriptor after the data
-  bool sizesKnown = true;      // false until a data descriptor member's sizes are found
-  bool zip64 = false;          // the header has a zip64 extra block (64-bit descriptor sizes)
-  PkzipCipher cipher;          // its encryption, as the header gives it
-  PkzipDecryptorPtr decrypt;   // while an encrypted member is being read
-  ZHandlePtr inflater;         // while a deflated member is being read
+  int64_t headerOffset = 0;                // file offset of the member's local header
+  int64_t dataOffset = 0;                  // file offset of the member's data
+  int32_t descriptorSize = 0;              // bytes of the data descriptor after the data
+  bool sizesKnown = true;                  // false until a data descriptor member's sizes are found
+  bool zip64 = false;                      // the header has a zip64 extra block (64-bit descriptor sizes)
+  PkzipCipher cipher;                      // its encryption, as the header gives it
+  PkzipDecryptorPtr decrypt;               // while an encrypted member is being read
+  ZHandlePtr inflater;                     // while a deflated member is being read
+  std::unique_ptr<StreamDecoder> decoder;  // while a member of another method is being read
 };
 
 // Lists (listing set) or extracts the PKZIP archive archiveName.
-//   -1  the file opened but does not begin with "PK": not a PKZIP archive;
+//   -1  the file opened but is no PKZIP archive: it neither begins with "PK"
+//       nor has a central directory (an archive behind a prefix, such as a
+//       self-extractor's program, is read from its first member on);
 //   0+  listing: every member; extracting: the members that matched spec,
 //       whether or not they could be written.
 // A file that cannot be opened gives 0 with its code in FsLastError (nothing
@@ -84,7 +93,7 @@ FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead = nullp
 // Produces up to count bytes of the member's uncompressed data into buffer
 // (count 0: the whole uncompressed size) from the stream's position and
 // returns how many. status: 0 while more may follow, 100 at the end of a
-// deflated member, otherwise an error code (the error has been shown).
+// compressed member, otherwise an error code (the error has been shown).
 int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, int32_t count);
 
 // The member's record (null when the entry has none).

@@ -17,6 +17,17 @@ std::string MemberDataText(int32_t result, const std::string& message) {
 
 }  // namespace
 
+std::string DecodeFailureText(DecodeResult result, const StreamDecoder& decoder, const std::string& name,
+                              const std::string& member) {
+  switch (result) {
+    case DecodeResult::SourceFailed: return ErrorText(decoder.sourceResult, name);
+    case DecodeResult::Truncated: return member + ": " + MemberDataText(Z_BUF_ERROR, std::string());
+    case DecodeResult::NoMemory: return member + ": " + MemberDataText(Z_MEM_ERROR, std::string());
+    default:
+      return member + ": " + MemberDataText(Z_DATA_ERROR, decoder.message.empty() ? "invalid data" : decoder.message);
+  }
+}
+
 std::string ZFailureText(int32_t result, const ZHandle* handle, const std::string& name, const std::string& member) {
   const std::string message = handle != nullptr ? ZMessage(*handle) : std::string();
   if (message.empty() && result == kZCallbackFailed && handle != nullptr)

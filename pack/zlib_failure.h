@@ -1,10 +1,12 @@
 // The one reading of a failed zlib call, for the packer, UNPACK and the
-// PKZIP reader alike.
+// PKZIP reader alike, and of a failed decoder of the PKZIP reader's other
+// methods.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "codec/stream_decoder.h"
 #include "codec/zhandle.h"
 
 namespace qv {
@@ -19,5 +21,11 @@ namespace qv {
 //   (Z_BUF_ERROR, no message, "A.ZIP, member X") ⇒ "A.ZIP, member X: Unexpected end of compressed data"
 std::string ZFailureText(int32_t result, const ZHandle* handle, const std::string& name,
                          const std::string& member = std::string());
+
+// The same for a decoder's failure (result neither More nor End) in the
+// PKZIP member that member names: the source's failure as the error text
+// of name, else the member and what went wrong.
+std::string DecodeFailureText(DecodeResult result, const StreamDecoder& decoder, const std::string& name,
+                              const std::string& member);
 
 }  // namespace qv

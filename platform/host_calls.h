@@ -10,7 +10,7 @@
 // lookups of names (stat, lstat, statx, realpath, readlink, readdir of an
 // opened folder, and the open and fstat of a folder the letter-case index
 // holds open), getcwd and chdir, lseek, the fsync of an atomic
-// replace, and reading /proc and /sys.
+// replace, reading /proc and /sys, symlink and umask.
 #pragma once
 
 #include <dirent.h>

@@ -7,7 +7,7 @@
 #   --format       checking the code's format
 #   --package      building, installing and checking the Debian package
 set -e
-build="cmake g++ make zlib1g-dev libdeflate-dev libisal-dev libssl-dev"
+build="cmake g++ make zlib1g-dev libdeflate-dev libisal-dev libssl-dev libbz2-dev liblzma-dev libzstd-dev"
 apt_extra=""
 case "${1:-}" in
   "") packages="$build" ;;

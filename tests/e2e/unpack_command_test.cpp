@@ -264,4 +264,28 @@ TEST_F(UnpackCommandTest, AZipOfAFolderTreeUnpacksFullyAndItsListingCannotDriveT
   EXPECT_NE(cat.out.find("tree\\docs\\b.txt 70000 "), std::string::npos) << cat.out;
 }
 
+TEST_F(UnpackCommandTest, ASelfExtractorOfBzip2MembersIsListedAndUnpackedByBothPrograms) {
+  qvtest::MakeDirs(dir_ / "tree");
+  qvtest::WriteFile(dir_ / "tree/a.txt", "alpha\n");
+  qvtest::WriteFile(dir_ / "tree/b.txt", std::string(70000, 'b'));
+  ASSERT_EQ(Run("/usr/bin/zip", {"-q", "-r", "-Z", "bzip2", "TREE.ZIP", "tree"}).exitCode, 0);
+  // A program in front, the archive's offsets left as they were; its
+  // members bzip2, which both programs read.
+  const std::string stub = "MZ" + std::string(5000, '\x90');
+  qvtest::WriteFile(dir_ / "SETUP.EXE", stub + Read("TREE.ZIP"));
+
+  for (const char* program : {"qvzip", "qvzipx"}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(dir_ / "out");
+    RunResult r = Run(qvtest::BuildDir() + "/" + program, {"MD", "UNPACK", "SETUP.EXE", "*.*", "out/"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    EXPECT_EQ(Read("out/a.txt"), "alpha\n");
+    EXPECT_EQ(Read("out/b.txt"), std::string(70000, 'b'));
+  }
+  RunResult cat = Qvzip({"CAT", "SETUP.EXE"});
+  EXPECT_EQ(cat.exitCode, 0) << cat.err;
+  EXPECT_NE(cat.out.find("tree\\b.txt 70000 "), std::string::npos) << cat.out;
+}
+
 }  // namespace

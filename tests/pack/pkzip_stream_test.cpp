@@ -190,7 +190,7 @@ class PkzipMemberTest : public PkzipStreamTest {
     MakePythonZip("X.ZIP", {{longName, Text(40000, 1), 8}, {"DIR/S.TXT", Text(3000, 2), 0}, {"M.BZ", "x", 0}});
     std::string bytes = ArchiveBytes("X.ZIP");
     headers_ = LocalHeaders(bytes);
-    bytes[headers_[2] + 8] = 12;  // method 12
+    bytes[headers_[2] + 8] = 98;  // method 98, PPMd
     WriteArchive("X.ZIP", bytes);
     ASSERT_TRUE(stream_.OpenRead("", "X.ZIP"));
   }

@@ -1,6 +1,8 @@
 // PkzipUnpack on archives made by Info-ZIP zip and Python's zipfile: what is
 // written, where, with which time, compared with what unzip makes of the
 // same archive; what is counted, skipped and shown.
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "database/database_file.h"
@@ -146,7 +148,12 @@ TEST_F(PkzipUnpackTest, SmallMembersAcrossTheBufferComeOutWholeInAFewReads) {
   }
   MakePythonZip("X.ZIP", members);
   const size_t archiveSize = ArchiveBytes("X.ZIP").size();
-  const size_t fills = archiveSize / qv::BufferedStream::kBufferSize + 1;
+  // The walk's, and first the central directory's (its modes): the tail
+  // where its end record is looked for, then its records.
+  const size_t directorySize = Le(ArchiveBytes("X.ZIP"), archiveSize - 22 + 12, 4);
+  const size_t tail = std::min<size_t>(archiveSize, 22 + 65535);
+  const size_t fills =
+      archiveSize / qv::BufferedStream::kBufferSize + 1 + (tail + directorySize) / qv::BufferedStream::kBufferSize + 3;
   ASSERT_GE(fills, 4u);
   const int64_t reads = qv::hostCallState.calls[static_cast<int>(qv::HostCall::Read)];
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 300);
@@ -188,6 +195,90 @@ TEST_F(PkzipUnpackTest, StreamedMembersBehindAPrefixAreSizedByTheShiftedDirector
     EXPECT_EQ(Tree(out), expected);
     fs::current_path(work_);
   }
+}
+
+TEST_F(PkzipUnpackTest, AnArchiveBehindAPrefixIsReadFromTheMemberItsDirectoryNames) {
+  Files({{"A.TXT", Text(5000, 1)}, {"B.TXT", Text(300, 2)}});
+  Tool("/usr/bin/zip", {"-q", "X.ZIP", "A.TXT", "B.TXT"});
+  const std::string archive = ArchiveBytes("X.ZIP");
+  const std::string stub = "MZ" + Noise(3000) + "PK";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool adjust;  // zip -A: the offsets count the prefix
+  } cases[] = {
+      {"a program in front", stub + archive, false},
+      {"a program in front, offsets adjusted", stub + archive, true},
+      {"a shell header", "#!/bin/sh\nexit 0\n", false},
+  };
+  cases[2].bytes += archive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteArchive("SETUP.EXE", c.bytes);
+    if (c.adjust) Tool("/usr/bin/zip", {"-q", "-A", "SETUP.EXE"});
+    fs::path out = root_ / "out";
+    fs::remove_all(out);
+    qvtest::MakeDirs(out.string());
+    fs::current_path(out);
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("..\\work\\SETUP.EXE", "*.*", "*.*", true, false), 2);
+    EXPECT_EQ(qv::FsLastError, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", Text(5000, 1)}, {"B.TXT", Text(300, 2)}}));
+    fs::current_path(work_);
+  }
+  // Neither "PK" nor a directory: no archive. Nor is a pack file whose last
+  // entry is a stored archive.
+  WriteArchive("STUB.EXE", stub);
+  EXPECT_EQ(PkzipUnpack("STUB.EXE", "*.*", "*.*", true, false), -1);
+  WriteArchive("PACK.001", std::string(qv::kDatabaseHeaderWord) + "\r\n\x1a" + archive);
+  EXPECT_EQ(PkzipUnpack("PACK.001", "*.*", "*.*", true, false), -1);
+}
+
+TEST_F(PkzipUnpackTest, UnixModesAndLinksComeBackOnlyWhereTheyStayInside) {
+  Files({{"t/run.sh", "#!/bin/sh\n"}, {"t/sub/f.txt", "data"}, {"t/sub/g.txt", "g"}});
+  fs::permissions(work_ / "t/run.sh", static_cast<fs::perms>(04777));
+  fs::permissions(work_ / "t/sub/f.txt", static_cast<fs::perms>(0640));
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"t/in", "sub/f.txt"},
+      {"t/sub/up", "../run.sh"},
+      {"t/dir", "sub"},
+      {"t/dot", "."},
+      {"t/out", "../../x"},
+      {"t/abs", "/etc/passwd"},
+      {"t/sub/far", "../../../x"},
+      {"t/mid", "sub/../../x"},
+      {"t/later", "dot/../../x"},  // inside as written, outside through t/dot
+  };
+  for (const auto& [link, target] : links) fs::create_symlink(target, work_ / link);
+  Tool("/usr/bin/zip", {"-q", "-r", "-y", "X.ZIP", "t"});
+  // A later member through the link t/dir, as a second archive would bring it.
+  fs::remove(work_ / "t/dir");
+  Files({{"t/dir/x", "through"}});
+  Tool("/usr/bin/zip", {"-q", "X.ZIP", "t/dir/x"});
+
+  const mode_t oldMask = umask(027);
+  fs::path out = root_ / "out";
+  qvtest::MakeDirs(out.string());
+  fs::current_path(out);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 15);
+  umask(oldMask);
+  EXPECT_EQ(fs::status(out / "t/run.sh").permissions(), static_cast<fs::perms>(0750)) << "umask, no set-user-id";
+  EXPECT_EQ(fs::status(out / "t/sub/f.txt").permissions(), static_cast<fs::perms>(0640));
+  for (const char* made : {"t/in", "t/sub/up", "t/dir", "t/dot"}) {
+    EXPECT_TRUE(fs::is_symlink(out / made)) << made;
+  }
+  EXPECT_EQ(fs::read_symlink(out / "t/in"), "sub/f.txt");
+  EXPECT_EQ(qvtest::ReadFile((out / "t/in").string()), "data");
+  for (const char* refused : {"t/out", "t/abs", "t/sub/far", "t/mid", "t/later"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out / refused))) << refused;
+    std::string member = std::string("member ") + refused;
+    std::replace(member.begin(), member.end(), '/', '\\');
+    EXPECT_EQ(BoxesWith({member, "leads outside the output folder; it was not made"}), 1) << refused;
+  }
+  EXPECT_FALSE(fs::exists(out / "t/sub/x")) << "nothing is written through a link";
+  EXPECT_EQ(BoxesWith({"member t\\dir\\x", "its path runs through the symbolic link"}), 1);
+  EXPECT_EQ(boxes.size(), 6u);
 }
 
 TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {
@@ -337,11 +428,12 @@ TEST_F(PkzipUnpackTest, ADataDescriptorNothingCanSizeKeepsTheMembersBeforeIt) {
 
 TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   Files({{"A.TXT", Text(4000, 1)}, {"C.TXT", Text(4000, 3)}});
-  Tool("/usr/bin/zip", {"-q", "-Z", "bzip2", "X.ZIP", "A.TXT"});  // method 12
+  Tool("/usr/bin/zip", {"-q", "-0", "X.ZIP", "A.TXT"});
   MakePythonZip("P.ZIP", {{"S.TXT", Text(4000, 2), 8}});
   Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
-  // S.TXT marked encrypted (flag bit 0) in front of C.TXT.
+  // A.TXT marked PPMd (method 98), S.TXT encrypted (flag bit 0) in front of C.TXT.
   std::string bytes = ArchiveBytes("X.ZIP");
+  bytes[8] = 98;
   std::string marked = ArchiveBytes("P.ZIP");
   marked[6] |= 0x01;
   size_t c = LocalHeaders(bytes)[1];
@@ -354,7 +446,7 @@ TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", "keep"}, {"C.TXT", Text(4000, 3)}}))
       << "an unsupported member neither creates nor truncates its file";
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"2 members were not written", "1 compressed with an unsupported method or encryption",
+  EXPECT_EQ(BoxesWith({"2 members were not written", "1 compressed with an unsupported method (PPMd) or encryption",
                        "1 encrypted, no terminal to ask a password at", "the first: A.TXT"}),
             1)
       << boxes[0];
@@ -451,6 +543,33 @@ TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk)
   EXPECT_EQ(BoxesWith({"X.ZIP, member A.TXT: damaged compressed data (invalid block type"}), 1) << boxes[0];
 }
 
+TEST_F(PkzipUnpackTest, DamagedDataOfTheOtherMethodsIsNamedAndEndsTheWalk) {
+  struct Case {
+    const char* label;
+    int method;
+    size_t at;  // of the member's data
+    char value;
+    const char* words;
+  } cases[] = {
+      {"bzip2, a damaged block", 12, 40, '\x55', "damaged compressed data (bzip2 data error)"},
+      {"bzip2, no stream", 12, 0, 'X', "damaged compressed data (not bzip2 data)"},
+      {"LZMA, properties of another size", 14, 2, 6, "damaged compressed data (unknown LZMA properties)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MakePythonZip("X.ZIP", {{"A.TXT", Text(30000, 1), c.method}, {"B.TXT", "b", 0}});
+    std::string bytes = ArchiveBytes("X.ZIP");
+    bytes[DataStart(bytes, LocalHeaders(bytes)[0]) + c.at] = c.value;
+    WriteArchive("X.ZIP", bytes);
+    boxes.clear();
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+    EXPECT_NE(qv::FsLastError, 0);
+    EXPECT_FALSE(Written().count("B.TXT"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(BoxesWith({std::string("X.ZIP, member A.TXT: ") + c.words}), 1) << boxes[0];
+  }
+}
+
 TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
   MakePythonZip("X.ZIP", {{"A.TXT", Text(3000, 1), 0}, {"B.TXT", Text(40000, 2), 8}});
   std::string bytes = ArchiveBytes("X.ZIP");
@@ -493,12 +612,21 @@ TEST_F(PkzipUnpackTest, AFailedWriteIsShownAndExtractionGoesOn) {
 
 TEST_F(PkzipUnpackTest, AReadFailureOfTheArchiveIsShownOnceAndEndsTheWalk) {
   MakePythonZip("X.ZIP", {{"A.TXT", Text(100000, 1), 0}, {"B.TXT", "b", 0}});
-  qv::HostFailCall(qv::HostCall::Read, 3, EIO, true);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
-  EXPECT_EQ(qv::FsLastError, 1117);
-  ASSERT_EQ(boxes.size(), 1u) << boxes.back();
-  EXPECT_EQ(BoxesWith({"X.ZIP"}), 1) << boxes[0];
-  EXPECT_FALSE(Written().count("B.TXT"));
+  // Whichever read fails (the central directory's, a header's, the data's).
+  bool failedInData = false;
+  for (int64_t nth = 2; nth < 12; ++nth) {
+    SCOPED_TRACE(nth);
+    boxes.clear();
+    qv::HostCallsReset();
+    qv::HostFailCall(qv::HostCall::Read, nth, EIO, true);
+    const int32_t found = PkzipUnpack("X.ZIP", "*.*", "*.*", false, false);
+    EXPECT_EQ(qv::FsLastError, 1117);
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    EXPECT_EQ(BoxesWith({"X.ZIP"}), 1) << boxes[0];
+    EXPECT_FALSE(Written().count("B.TXT"));
+    failedInData = failedInData || found == 1;
+  }
+  EXPECT_TRUE(failedInData);
 }
 
 TEST_F(PkzipUnpackTest, ACreateFailureNamesTheOutputFile) {
