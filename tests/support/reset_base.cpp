@@ -6,6 +6,7 @@
 #include "platform/find.h"
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
 #include "platform/name_case.h"
@@ -17,6 +18,7 @@ void ResetBaseLayers() {
   qv::DrivesReset();
   qv::NameCaseReset();
   qv::HostFilesReset();
+  qv::InterruptCleanupReset();
   qv::ResetMessageBoxState();
   qv::Locale = qv::LocaleState{};
   qv::Clock = qv::ClockState{};
