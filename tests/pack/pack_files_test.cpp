@@ -492,8 +492,8 @@ TEST_F(PackFilesTest, FoldersAreNotPackedAsFiles) {
   // it: the folder gives no line of its own, its files come first.
   NextCase();
   Pack(FsCurrentDir(' ') + "\\*.TXT OUT.QVZ");
-  EXPECT_EQ(Output(), "Creating OUT.QVZ\n" + PackingLine("SUB/IN.TXT", 6) + PackingLine("A.TXT", 1) +
-                          "2 files processed\n");
+  EXPECT_EQ(Output(),
+            "Creating OUT.QVZ\n" + PackingLine("SUB/IN.TXT", 6) + PackingLine("A.TXT", 1) + "2 files processed\n");
   std::vector<std::string> paths;
   for (const qvtest::PackedItem& item : qvtest::ReadBackPack(Path("OUT.QVZ"))) paths.push_back(item.header.path);
   EXPECT_EQ(paths, (std::vector<std::string>{ProgramPath("SUB/IN.TXT"), ProgramPath("A.TXT")}));
