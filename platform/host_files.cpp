@@ -33,6 +33,14 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The two files of a rename or a link; neither may be a root.
+int32_t ResolveFileNames(const std::string& from, const std::string& to, HostPath& source, HostPath& target) {
+  int32_t code = PlatformResolvePath(from, source);
+  if (code == 0) code = PlatformResolvePath(to, target);
+  if (code == 0 && (source.name.empty() || target.name.empty())) code = kErrorAccessDenied;
+  return code;
+}
+
 }  // namespace
 
 int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle) {
@@ -289,13 +297,9 @@ int32_t PlatformDeleteFile(const std::string& path) {
 }
 
 int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
-  HostPath source;
-  int32_t code = PlatformResolvePath(from, source);
+  HostPath source, target;
+  int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
-  HostPath target;
-  code = PlatformResolvePath(to, target);
-  if (code != 0) return code;
-  if (source.name.empty() || target.name.empty()) return kErrorAccessDenied;
   struct stat st;
   if (::lstat(source.path.c_str(), &st) != 0) return CodeFor(errno, source);
   std::string targetPath = target.path;
@@ -316,13 +320,9 @@ int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
 }
 
 int32_t PlatformReplaceByRename(const std::string& from, const std::string& to) {
-  HostPath source;
-  int32_t code = PlatformResolvePath(from, source);
+  HostPath source, target;
+  int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
-  HostPath target;
-  code = PlatformResolvePath(to, target);
-  if (code != 0) return code;
-  if (source.name.empty() || target.name.empty()) return kErrorAccessDenied;
   if (HostRename(source.path.c_str(), target.path.c_str(), false) != 0) return CodeFor(errno, target);
   NameCaseRemoved(source.parent, source.name);
   NameCaseAdded(target.parent, target.name);
@@ -349,13 +349,9 @@ int32_t PlatformSyncFolderOf(const std::string& path) {
 }
 
 int32_t PlatformLinkFile(const std::string& from, const std::string& to) {
-  HostPath source;
-  int32_t code = PlatformResolvePath(from, source);
+  HostPath source, target;
+  int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
-  HostPath target;
-  code = PlatformResolvePath(to, target);
-  if (code != 0) return code;
-  if (source.name.empty() || target.name.empty()) return kErrorAccessDenied;
   if (::link(source.path.c_str(), target.path.c_str()) != 0) return CodeFor(errno, target);
   NameCaseAdded(target.parent, target.name);
   return 0;

@@ -16,21 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "tests/pack/pack_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  unsigned x = seed;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 20);
-  }
-  return out;
-}
 
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -52,12 +43,12 @@ class PackInterruptTest : public ::testing::TestWithParam<InterruptCase> {
  protected:
   void SetUp() override {
     qvtest::MakeDirs(dir_ / "old");
-    qvtest::WriteFile(dir_ / "old/OLD.BIN", Bytes(200000, 1));
+    qvtest::WriteFile(dir_ / "old/OLD.BIN", qv::Pattern(200000, 1));
     qvtest::MakeDirs(dir_ / "src/sub");
     qvtest::WriteFile(dir_ / "src/A.TXT", "a\n");
-    qvtest::WriteFile(dir_ / "src/sub/B.BIN", Bytes(300000, 2));
+    qvtest::WriteFile(dir_ / "src/sub/B.BIN", qv::Pattern(300000, 2));
     qvtest::MakeDirs(dir_ / "big");
-    qvtest::WriteFile(dir_ / "big/BIG.BIN", Bytes(8000000, 3));
+    qvtest::WriteFile(dir_ / "big/BIG.BIN", qv::Pattern(8000000, 3));
     qvtest::RunOptions options;
     options.cwd = dir_.path();
     options.inputFromDevNull = true;

@@ -11,29 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/pack/pack_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  unsigned x = seed;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 20);
-  }
-  return out;
-}
-
 // The source tree below src/: what a default scan selects, and what it
 // must leave out (a hidden folder, a folder behind a link, an empty one).
 const std::map<std::string, std::string>& Selectable() {
   static const std::map<std::string, std::string> files = {
-      {"A.TXT", "top level\n"},    {"B.DOC", Bytes(5000, 1)},
-      {"sub/C.TXT", "one down\n"}, {"sub/deep/D.BIN", Bytes(300000, 2)},
-      {"sub/deep/E.TXT", ""},      {"other/F.DOC", Bytes(20000, 3)},
+      {"A.TXT", "top level\n"},    {"B.DOC", qv::Pattern(5000, 1)},
+      {"sub/C.TXT", "one down\n"}, {"sub/deep/D.BIN", qv::Pattern(300000, 2)},
+      {"sub/deep/E.TXT", ""},      {"other/F.DOC", qv::Pattern(20000, 3)},
   };
   return files;
 }
