@@ -23,7 +23,7 @@ void ResetPendingVolumes() {
 namespace {
 
 // How many volume names a stale run's leftovers are looked for under.
-constexpr int kMaxStaleVolumes = 10000;
+constexpr size_t kMaxStaleVolumes = 10000;
 
 std::string MarkedName(const std::string& finalName, const char* extension) {
   return PathDirOf(finalName) + "." + PathNameExtOf(finalName) + extension;
@@ -39,14 +39,21 @@ bool WrittenInPlace(const std::string& finalName) {
   return FsDriveKind(static_cast<char>('A' + drive), PathDirOf(PathFull(finalName))) == 1;
 }
 
-// A leftover no other run holds open is removed.
-bool RemoveLeftover(const std::string& name) {
-  if (!FsExists(name)) return false;
+bool InUse(const std::string& name) {
   FsHandle handle = kFsInvalidHandle;
-  if (!FsOpen(handle, "", name, FsMode::Update)) return true;
+  if (FsOpen(handle, "", name, FsMode::Update)) {
+    FsClose(handle);
+    return false;
+  }
+  return FsLastError == kErrorSharingViolation;
+}
+
+// A leftover no other run holds open is removed.
+void RemoveLeftover(const std::string& name) {
+  FsHandle handle = kFsInvalidHandle;
+  if (!FsOpen(handle, "", name, FsMode::Update)) return;
   FsErase("", name);
   FsClose(handle);
-  return true;
 }
 
 void EraseTemporary(const PendingVolume& volume) {
@@ -60,11 +67,30 @@ std::string TemporaryVolumeName(const std::string& finalName) { return MarkedNam
 
 void RemoveStaleVolumes(const std::string& finalName) {
   if (WrittenInPlace(finalName)) return;
-  std::string name = finalName;
-  for (int step = 0; step < kMaxStaleVolumes; ++step) {
-    const bool temp = RemoveLeftover(TemporaryVolumeName(name));
-    const bool backup = RemoveLeftover(BackupName(name));
-    if ((!temp && !backup) || !IncrementName(name)) break;
+  std::vector<std::string> names;
+  bool temps = false, backups = false;
+  for (std::string name = finalName; names.size() < kMaxStaleVolumes;) {
+    const bool temp = FsExists(TemporaryVolumeName(name));
+    const bool backup = FsExists(BackupName(name));
+    if (!temp && !backup) break;
+    // A run still writing holds its current volume open: all it has
+    // written stays.
+    if (temp && InUse(TemporaryVolumeName(name))) return;
+    temps = temps || temp;
+    backups = backups || backup;
+    names.push_back(name);
+    if (!IncrementName(name)) break;
+  }
+  // Old volumes under their second name beside new ones not yet renamed: a
+  // run killed while it put its volumes in place. The old pack goes back.
+  const bool rollBack = temps && backups;
+  for (const std::string& name : names) {
+    RemoveLeftover(TemporaryVolumeName(name));
+    if (rollBack && FsExists(BackupName(name))) {
+      FsReplace(BackupName(name), name);
+    } else {
+      RemoveLeftover(BackupName(name));
+    }
   }
 }
 

@@ -31,7 +31,8 @@ void ResetPendingVolumes();
 std::string TemporaryVolumeName(const std::string& finalName);
 
 // Removes the temporary files left by a killed run for finalName and the
-// names counted up from it; a file another run holds open stays.
+// names counted up from it, and puts back old volumes it left under their
+// second name while it renamed; nothing of a run still writing is touched.
 void RemoveStaleVolumes(const std::string& finalName);
 // Creates the database file for the volume finalName, under its temporary
 // name unless the drive takes it in place. False with openResult set.

@@ -323,7 +323,13 @@ int32_t PlatformReplaceByRename(const std::string& from, const std::string& to) 
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
-  if (HostRename(source.path.c_str(), target.path.c_str(), false) != 0) return CodeFor(errno, target);
+  // Two names of one file: rename would keep both, so the old name goes.
+  struct stat a, b;
+  const bool same = ::lstat(source.path.c_str(), &a) == 0 && ::lstat(target.path.c_str(), &b) == 0 &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino && source.path != target.path;
+  if (same ? HostUnlink(source.path.c_str()) != 0 : HostRename(source.path.c_str(), target.path.c_str(), false) != 0) {
+    return CodeFor(errno, target);
+  }
   NameCaseRemoved(source.parent, source.name);
   NameCaseAdded(target.parent, target.name);
   return 0;

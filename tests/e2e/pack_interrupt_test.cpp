@@ -156,3 +156,25 @@ TEST_F(PackInterruptTest, AKilledRunsLeftoversGoWithTheNextPack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Killed while it renamed its volumes into place: the first is new, the
+// second still under its temporary name, the old ones under their second
+// names. The next PACK of the name puts the old pack back whole.
+TEST_F(PackInterruptTest, AKilledRenameIsRolledBackByTheNextPack) {
+  const std::string dir = dir_.path();
+  fs::create_hard_link(dir + "/DATA.QVZ", dir + "/.DATA.QVZ.QVOLD");
+  fs::create_hard_link(dir + "/DATA.QWA", dir + "/.DATA.QWA.QVOLD");
+  qvtest::WriteFile(dir + "/.DATA.QVZ.QVTMP", "new first volume");
+  fs::rename(dir + "/.DATA.QVZ.QVTMP", dir + "/DATA.QVZ");
+  qvtest::WriteFile(dir + "/.DATA.QWA.QVTMP", "new second volume");
+  qvtest::RunOptions options;
+  options.cwd = dir;
+  options.inputFromDevNull = true;
+  const qvtest::RunResult next = qvtest::RunProgram(Qvzip(), {"PACK", "*.XYZ", "DATA.QVZ"}, options);
+  EXPECT_NE(next.out.find("No files matching *.XYZ"), std::string::npos) << next.out;
+  EXPECT_TRUE(Snapshot(dir) == before_) << "the old pack did not come back whole, or a leftover stayed";
+}
+
+}  // namespace
