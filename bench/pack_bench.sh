@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # PACK speed and memory, in one run:
 #   - a tree of about 100 MB of real files (text from /usr/include and
-#     /usr/share, binaries from /usr/lib) packed by `qvzip PACK` and by
-#     `zip -r -6`, best wall and processor times of three runs each,
-#     alternating (on a busy machine the processor times are the steadier);
+#     /usr/share, binaries from /usr/lib) packed by `qvzip PACK` of a list
+#     file naming each folder, by `qvzip PACK 'tree\\*.*'` (the recursion
+#     marker) and by `zip -r -6`, best wall and processor times of three runs
+#     each, alternating (on a busy machine the processor times are the
+#     steadier); the tree pack is unpacked with '\\*.*' and compared;
 #   - the CPU time of zlib deflate level 6 over the same bytes (zlib-wrapped,
 #     as PACK writes them), file by file, reading excluded;
 #   - peak resident memory of PACK for that tree, for one file of the same
@@ -75,17 +77,28 @@ measure() {
 
 # Best wall time and best processor time (user + system) of three runs.
 best_pack=999999 best_zip=999999 pack_cpu=999999 zip_cpu=999999 pack_rss=0
+best_tree=999999 tree_cpu=999999
 for round in 1 2 3; do
-  rm -f OUT.QVZ OUT.ZIP
+  rm -f OUT.QVZ OUT.ZIP TREE.QVZ
   read -r wall rss user sys <<<"$(measure "$QVZIP" PACK '^FILES.LST' OUT.QVZ)"
   best_pack=$(echo "if ($wall < $best_pack) $wall else $best_pack" | bc -l)
   pack_cpu=$(echo "c = $user + $sys; if (c < $pack_cpu) c else $pack_cpu" | bc -l)
   pack_rss=$rss
+  read -r wall _ user sys <<<"$(measure "$QVZIP" PACK 'tree\\*.*' TREE.QVZ)"
+  best_tree=$(echo "if ($wall < $best_tree) $wall else $best_tree" | bc -l)
+  tree_cpu=$(echo "c = $user + $sys; if (c < $tree_cpu) c else $tree_cpu" | bc -l)
   read -r wall _ user sys <<<"$(measure zip -q -r -6 OUT.ZIP tree)"
   best_zip=$(echo "if ($wall < $best_zip) $wall else $best_zip" | bc -l)
   zip_cpu=$(echo "c = $user + $sys; if (c < $zip_cpu) c else $zip_cpu" | bc -l)
 done
 PACK_SIZE=$(stat -c %s OUT.QVZ)
+# The tree comes back with '\\' below back/ (packed with absolute paths, so
+# the source is moved aside first).
+mv tree tree.orig
+"$QVZIP" MD UNPACK TREE.QVZ '*' '\\*.*' >/dev/null </dev/null
+mv tree back && mv tree.orig tree
+if diff -r tree back >/dev/null; then TREE_BACK=identical; else TREE_BACK=DIFFERENT; fi
+rm -rf back
 ZIP_SIZE=$(stat -c %s OUT.ZIP)
 
 ZLIB_CPU=$(python3 - <<'EOF'
@@ -122,10 +135,13 @@ read -r _ many_rss _ _ <<<"$(cd many && measure "$QVZIP" PACK '*.TXT' ../M.QVZ)"
 printf 'tree: %d files, %.1f MB; pack %.1f MB, zip %.1f MB\n' "$FILES" "$(echo "$BYTES / 1048576" | bc -l)" \
   "$(echo "$PACK_SIZE / 1048576" | bc -l)" "$(echo "$ZIP_SIZE / 1048576" | bc -l)"
 printf 'PACK      %.2f s wall, %.2f s CPU, peak %d kB\n' "$best_pack" "$pack_cpu" "$pack_rss"
+printf 'PACK tree\\ %.2f s wall, %.2f s CPU; unpacked with \\\\: %s\n' "$best_tree" "$tree_cpu" "$TREE_BACK"
 printf 'zip -r -6 %.2f s wall, %.2f s CPU\n' "$best_zip" "$zip_cpu"
 printf 'zlib -6   %.2f s CPU (compress calls only)\n' "$ZLIB_CPU"
 printf 'PACK / zip  = %.2f wall, %.2f CPU  (goal <= 1.00)\n' "$(echo "$best_pack / $best_zip" | bc -l)" \
   "$(echo "$pack_cpu / $zip_cpu" | bc -l)"
+printf 'PACK tree\\ / zip = %.2f wall, %.2f CPU\n' "$(echo "$best_tree / $best_zip" | bc -l)" \
+  "$(echo "$tree_cpu / $zip_cpu" | bc -l)"
 printf 'PACK / zlib = %.2f wall, %.2f CPU  (goal <= 1.15)\n' "$(echo "$best_pack / $ZLIB_CPU" | bc -l)" \
   "$(echo "$pack_cpu / $ZLIB_CPU" | bc -l)"
 printf 'peak memory: 1 byte file %d kB, one %.0f MB file %d kB, 20000 one-byte files %d kB\n' \

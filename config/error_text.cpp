@@ -78,4 +78,10 @@ std::string ErrorText(int32_t code, const std::string& name) {
   return text;
 }
 
+std::string CreateErrorText(int32_t code, const std::string& name, bool makeFolders) {
+  const std::string folder = PathDirOf(name);
+  if (code != kErrorPathNotFound || makeFolders || folder.empty()) return ErrorText(code, name);
+  return ErrorText(code, name) + ": folder " + folder + " not found (MD before UNPACK makes it)";
+}
+
 }  // namespace qv

@@ -19,5 +19,8 @@ struct ErrorTextState {
 extern ErrorTextState ErrorTextConfig;
 
 std::string ErrorText(int32_t code, const std::string& name);
+// ErrorText for an output file that could not be created; when its folder
+// is missing and folders are not made, a line that says so and names MD.
+std::string CreateErrorText(int32_t code, const std::string& name, bool makeFolders);
 
 }  // namespace qv

@@ -38,6 +38,15 @@ FileEntry* FreeOneEntry(FileEntry* entry) {
   return subList;
 }
 
+// Links front (a list, or none) before rest; returns the joined list.
+FileEntry* PutInFront(FileEntry* front, FileEntry* rest) {
+  if (front == nullptr) return rest;
+  FileEntry* tail = front;
+  while (tail->Next != nullptr) tail = tail->Next;
+  tail->Next = rest;
+  return front;
+}
+
 }  // namespace
 
 FileEntry* FileEntry::SubList() const {
@@ -101,15 +110,15 @@ void RemoveFirstEntry(FileEntry*& list) {
   FileEntry* work = FreeOneEntry(entry);
   while (work != nullptr) {
     FileEntry* next = work->Next;
-    FileEntry* subList = FreeOneEntry(work);
-    if (subList != nullptr) {
-      FileEntry* tail = subList;
-      while (tail->Next != nullptr) tail = tail->Next;
-      tail->Next = next;
-      next = subList;
-    }
-    work = next;
+    work = PutInFront(FreeOneEntry(work), next);
   }
+}
+
+void OpenFirstFolder(FileEntry*& list) {
+  FileEntry* entry = list;
+  if (entry == nullptr) return;
+  FileEntry* next = entry->Next;
+  list = PutInFront(FreeOneEntry(entry), next);
 }
 
 void FreeFileList(FileEntry*& list) {

@@ -111,6 +111,10 @@ std::string EntryFullName(const FileEntry* entry);
 // releases its Directory.
 void RemoveFirstEntry(FileEntry*& list);
 void FreeFileList(FileEntry*& list);
+// Frees the first entry (a folder of a recursive scan) and puts its
+// sub-list in its place, so that a consumer walks the tree in the scan's
+// order with RemoveFirstEntry alone.
+void OpenFirstFolder(FileEntry*& list);
 
 // The selected entries of spec.Directory in the find service's order
 // (sorted when options carry keys); true if at least one. spec keeps the

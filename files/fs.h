@@ -60,6 +60,13 @@ bool FsSetPermissions(FsHandle handle, uint32_t mode);
 bool FsErase(const std::string& directory, const std::string& name);
 bool FsRename(const std::string& directory, const std::string& name, const std::string& newDirectory,
               const std::string& newName);
+// name takes the place of newName in one step, replacing a file there.
+bool FsReplace(const std::string& name, const std::string& newName);
+// The file's data, or the entries of the folder holding name, on the disk.
+bool FsSync(const std::string& name);
+bool FsSyncFolderOf(const std::string& name);
+// newName becomes a second name of the file name (a hard link).
+bool FsLink(const std::string& name, const std::string& newName);
 int32_t FsGetAttributes(const std::string& directory, const std::string& name);  // -1 (all bits) on failure
 bool FsSetAttributes(const std::string& directory, const std::string& name, uint16_t attributes);
 

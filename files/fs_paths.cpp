@@ -38,6 +38,16 @@ bool FsRename(const std::string& directory, const std::string& name, const std::
   return Done(PlatformRenameFile(FsJoin(directory, name), FsJoin(newDirectory, newName)));
 }
 
+bool FsReplace(const std::string& name, const std::string& newName) {
+  return Done(PlatformReplaceByRename(name, newName));
+}
+
+bool FsSync(const std::string& name) { return Done(PlatformSyncFile(name)); }
+
+bool FsSyncFolderOf(const std::string& name) { return Done(PlatformSyncFolderOf(name)); }
+
+bool FsLink(const std::string& name, const std::string& newName) { return Done(PlatformLinkFile(name, newName)); }
+
 int32_t FsGetAttributes(const std::string& directory, const std::string& name) {
   int32_t attributes = -1;
   FsLastError = PlatformGetAttributes(FsJoin(directory, name), attributes);

@@ -9,10 +9,12 @@
 #include "config/error_text.h"
 #include "config/path_utils.h"
 #include "database/database.h"
+#include "database/invalid_rff.h"
 #include "files/file_list.h"
 #include "files/file_spec.h"
 #include "files/listing_format.h"
 #include "files/wildcards.h"
+#include "pack/pending_volumes.h"
 #include "pack/version_stamp.h"
 #include "pack/volume_names.h"
 #include "pack/volume_output.h"
@@ -39,36 +41,16 @@ void ResetPackRun() {
 
 namespace {
 
-// How far the volume names of one run are counted up when they are noted.
-constexpr size_t kMaxCountedVolumes = 10000;
-
-void AddVolume(const std::string& name) {
-  const std::string full = PathFull(name);
-  for (const std::string& volume : packRun.volumes)
-    if (SameIgnoringCase(volume, full)) return;
-  packRun.volumes.push_back(full);
-}
-
-// Remembers the volumes written so far, so that none of them is packed
-// into the pack file: the names counted up from the last one noted to the
-// one being written.
-void NoteVolume() {
-  PackRun& pack = packRun;
-  if (!pack.outputOpened || Run.packFileName.empty()) return;
-  if (!pack.lastVolume.empty() && pack.lastVolume != Run.packFileName) {
-    std::string name = pack.lastVolume;
-    for (size_t step = 0; step < kMaxCountedVolumes && IncrementName(name) && name != Run.packFileName; ++step)
-      AddVolume(name);
-  }
-  AddVolume(Run.packFileName);
-  pack.lastVolume = Run.packFileName;
-}
-
+// The pack's own files: the volume being written, its temporary files, and
+// the old volumes under the names it counts up to, which it replaces (only
+// database files: a user's OUT.TXT beside OUT.QVZ is no volume).
 bool IsPackFile(const std::string& fullName) {
-  if (!Run.packFileName.empty() && SameIgnoringCase(fullName, PathFull(Run.packFileName))) return true;
-  for (const std::string& volume : packRun.volumes)
-    if (SameIgnoringCase(fullName, volume)) return true;
-  return false;
+  if (IsPendingVolume(fullName)) return true;
+  if (Run.packFileName.empty()) return false;
+  const std::string current = PathFull(Run.packFileName);
+  if (SameIgnoringCase(fullName, current)) return true;
+  const std::string& first = packRun.firstVolume.empty() ? current : packRun.firstVolume;
+  return IsCountedFrom(first, fullName) && KindOfFile(fullName) == FileKind::Database;
 }
 
 // Turns the spec into the file list and reports what it did not find.
@@ -107,7 +89,7 @@ bool EnsureOutput() {
     if (openResult > 0 && !Run.packFileName.empty()) WriteMessage(ErrorText(openResult, Run.packFileName));
     if (openResult != kOpenNoName) pack.createReported = true;
   }
-  NoteVolume();
+  if (pack.outputOpened) pack.firstVolume = PathFull(Run.packFileName);
   return pack.outputOk;
 }
 
@@ -210,7 +192,6 @@ void PackOrdinaryFile(FileEntry& entry, const std::string& fullName) {
   PutEnd();  // end of the entry
   volumeOutput.currentFile = nullptr;
   ByteClose(pack.input);
-  NoteVolume();
 }
 
 void PackIniFile(const std::string& fullName) {
@@ -250,6 +231,13 @@ void HandleEntry(FileEntry& entry) {
   }
 }
 
+// The pack was written whole but could not be put in place: the run fails
+// as a volume that could not be closed does.
+[[noreturn]] void RaiseCommitError() {
+  const int32_t code = FsLastError;
+  throw EInvalidRFF("I/O error " + std::to_string(code) + " on " + Run.packFileName, 0, QV_HERE);
+}
+
 void FinishPack() {
   PackRun& pack = packRun;
   if (pack.outputOpened) {
@@ -257,11 +245,12 @@ void FinishPack() {
     CloseWriter();
     if (Run.versionNumber > 0) {
       FsHandle handle = kFsInvalidHandle;
-      if (FsOpen(handle, "", Run.packFileName, FsMode::Update)) {
+      if (FsOpen(handle, "", VolumeFileName(Run.packFileName), FsMode::Update)) {
         StampVersion(handle, Run.versionNumber);
         FsClose(handle);
       }
     }
+    if (!CommitVolumes()) RaiseCommitError();
     if (!Run.logOpen) WriteMessage(std::to_string(pack.filesPacked) + " files processed");
   } else if (!pack.errorsFound && !pack.createReported) {
     WriteMessage("No files found");
@@ -281,7 +270,10 @@ void RunPack() {
       }
       if (!pack.spec.empty()) GatherFiles();
     }
-    if (pack.fileList != nullptr) {
+    if (pack.fileList != nullptr && (pack.fileList->Flags & kFlagDirectory)) {
+      // A folder is never packed as a file: its contents are, in its place.
+      OpenFirstFolder(pack.fileList);
+    } else if (pack.fileList != nullptr) {
       HandleEntry(*pack.fileList);
       RemoveFirstEntry(pack.fileList);
     }
@@ -324,6 +316,7 @@ void PackFiles(int32_t method) {
     // The program is ending: let go of the input file and the list.
     volumeOutput.currentFile = nullptr;
     ResetPackRun();
+    DiscardVolumes();
     throw;
   }
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "files/fs.h"
 #include "pack/pack_layout.h"
@@ -24,18 +23,17 @@ inline constexpr uint32_t kInputBlockSize = 8192;  // input files are read in th
 
 // The state of one PACK run.
 struct PackRun {
-  std::string spec;                  // the current file spec; empty: ask for one
-  FileEntry* fileList = nullptr;     // taken front to back
-  bool moreSpecs = false;            // ask for another spec when the list runs out
-  bool outputOk = false;             // volumes can be written
-  bool outputOpened = false;         // the first volume exists
-  bool errorsFound = false;          // a spec selected nothing, or only partly
-  bool createReported = false;       // a first volume that could not be made has been explained
-  int32_t filesPacked = 0;           // entries started, INI files included
-  std::vector<std::string> volumes;  // full paths of the volumes written so far
-  std::string lastVolume;            // the last one noted, named as packFileName
-  ByteFile input;                    // the file being packed
-  uint64_t inputLeft = 0;            // bytes of it still to read
+  std::string spec;               // the current file spec; empty: ask for one
+  FileEntry* fileList = nullptr;  // taken front to back
+  bool moreSpecs = false;         // ask for another spec when the list runs out
+  bool outputOk = false;          // volumes can be written
+  bool outputOpened = false;      // the first volume exists
+  bool errorsFound = false;       // a spec selected nothing, or only partly
+  bool createReported = false;    // a first volume that could not be made has been explained
+  int32_t filesPacked = 0;        // entries started, INI files included
+  std::string firstVolume;        // full path of the first volume, once made
+  ByteFile input;                 // the file being packed
+  uint64_t inputLeft = 0;         // bytes of it still to read
   std::array<uint8_t, kInputBlockSize> inputBlock{};
   uint32_t inputCount = 0;                     // bytes of inputBlock from the last ReadBlock
   std::unique_ptr<LzwCompressAreas> lzwAreas;  // made on first use, kept

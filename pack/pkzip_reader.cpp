@@ -501,7 +501,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
     opened = FsOpen(out, "", outputName, FsMode::Write);
   }
   if (!opened) {
-    stream.ShowMessage(ErrorText(FsLastError, outputName));
+    stream.ShowMessage(CreateErrorText(FsLastError, outputName, makeFolders));
     return false;
   }
   bool reported = false;

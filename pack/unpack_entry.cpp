@@ -109,7 +109,7 @@ int32_t OpenOutput() {
   }
   if (!opened) {
     SendListingLine();
-    LogWriteLine(ErrorText(FsLastError, u.outputName));
+    LogWriteLine(CreateErrorText(FsLastError, u.outputName, Run.makeFolders));
   }
   return FsLastError;
 }

@@ -26,4 +26,22 @@ bool IncrementName(std::string& name) {
   return false;
 }
 
+bool IsCountedFrom(const std::string& first, const std::string& name) {
+  const std::string from = UpperAscii(first);
+  const std::string to = UpperAscii(name);
+  if (from.size() != to.size()) return false;
+  for (size_t i = 0; i < from.size(); ++i) {
+    const bool digit = from[i] >= '0' && from[i] <= '9';
+    const bool letter = from[i] >= 'A' && from[i] <= 'Z';
+    if (!digit && !letter) {
+      if (to[i] != from[i]) return false;
+    } else if (digit != (to[i] >= '0' && to[i] <= '9') || letter != (to[i] >= 'A' && to[i] <= 'Z')) {
+      return false;
+    }
+  }
+  // Digits stay digits and letters letters, so the byte order is the
+  // order of counting.
+  return to >= from;
+}
+
 }  // namespace qv

@@ -16,5 +16,8 @@ inline bool IsDisketteDrive(int32_t driveIndex) { return driveIndex == 0 || driv
 // PACK.QVZ => PACK.QWA, X.Z99 => Y.A00; upper-cases first; false when it
 // rolls over (Z.Z9 => A.A0). Characters other than 0-9 and A-Z pass the carry on.
 bool IncrementName(std::string& name);
+// True when name is first or first counted up by IncrementName (ignoring
+// case): a volume of the pack whose first volume is first.
+bool IsCountedFrom(const std::string& first, const std::string& name);
 
 }  // namespace qv

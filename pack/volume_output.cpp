@@ -8,6 +8,7 @@
 #include "database/database_file.h"
 #include "files/file_list.h"
 #include "files/fs.h"
+#include "pack/pending_volumes.h"
 #include "platform/ascii_text.h"
 #include "platform/message_box.h"
 #include "shell/console.h"
@@ -30,17 +31,7 @@ bool OnDiskette() { return IsDisketteDrive(volumeOutput.driveIndex); }
 
 // An existing file that holds something other than a database file is
 // never replaced: a name typed or expanded by mistake must not destroy it.
-bool WouldReplaceForeignFile(const std::string& name) {
-  ByteFile file;
-  if (!FsOpenBinary(file, name, FsMode::Read)) return false;
-  char word[sizeof kDatabaseHeaderWord - 1] = {};
-  uint32_t read = 0;
-  int64_t size = ByteSize(file);
-  int32_t result = ByteRead(file, word, sizeof word, read);
-  ByteClose(file);
-  if (size == 0) return false;
-  return result != 0 || read != sizeof word || std::memcmp(word, kDatabaseHeaderWord, sizeof word) != 0;
-}
+bool WouldReplaceForeignFile(const std::string& name) { return KindOfFile(name) == FileKind::Other; }
 
 bool CreateVolumeFile() {
   if (WouldReplaceForeignFile(Run.packFileName)) {
@@ -48,7 +39,7 @@ bool CreateVolumeFile() {
     WriteMessage(Run.packFileName + " is not a Quorvane ZIP file");
     return false;
   }
-  return CreateDatabase(Run.packFileName);
+  return CreateVolumeDatabase(Run.packFileName);
 }
 
 // Size of the file now at path, -1 when there is none.
@@ -67,6 +58,19 @@ bool LastVolumeStillThere() {
 }
 
 }  // namespace
+
+FileKind KindOfFile(const std::string& name) {
+  ByteFile file;
+  if (!FsOpenBinary(file, name, FsMode::Read)) return FileKind::None;
+  char word[sizeof kDatabaseHeaderWord - 1] = {};
+  uint32_t read = 0;
+  const int64_t size = ByteSize(file);
+  const int32_t result = ByteRead(file, word, sizeof word, read);
+  ByteClose(file);
+  if (size == 0) return FileKind::Empty;
+  const bool database = result == 0 && read == sizeof word && std::memcmp(word, kDatabaseHeaderWord, sizeof word) == 0;
+  return database ? FileKind::Database : FileKind::Other;
+}
 
 void ComputeVolumeSpace() {
   VolumeOutput& out = volumeOutput;
@@ -93,6 +97,7 @@ void ComputeVolumeSpace() {
 
 void PrepareFirstVolume() {
   volumeOutput.driveIndex = DriveIndex(Run.packFileName);
+  if (!Run.packFileName.empty()) RemoveStaleVolumes(Run.packFileName);
   ComputeVolumeSpace();
   // CreateVolume looks at the room again, so the answer is not needed here.
   if (volumeOutput.freeSpace <= volumeOutput.clusterSize) AskForVolume();
@@ -107,7 +112,7 @@ bool CreateVolume() {
   ComputeVolumeSpace();
   if (volumeOutput.freeSpace <= volumeOutput.clusterSize) {
     CloseWriter();
-    FsErase("", Run.packFileName);
+    DropLastVolume(Run.packFileName);
     ok = AskForVolume() && CreateVolumeFile();
   }
   if (ok) {

@@ -33,6 +33,11 @@ struct VolumeOutput {
 extern VolumeOutput volumeOutput;
 void ResetVolumeOutput();
 
+// What the file at name is: none (it cannot be opened), empty, a database
+// file (a pack volume, say) or another file.
+enum class FileKind { None, Empty, Database, Other };
+FileKind KindOfFile(const std::string& name);
+
 // clusterSize, freeSpace and volumeLimit for the drive of packFileName;
 // raises sizeLimit to at least one cluster.
 void ComputeVolumeSpace();

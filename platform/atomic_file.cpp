@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/host_calls.h"
+#include "platform/host_files.h"
 
 namespace qv {
 
@@ -128,8 +129,16 @@ bool PlatformReplaceFile(const std::string& hostPath, const std::string& bytes) 
   if (!ok) {
     HostUnlink(temp.c_str());
     errno = saved;
+    return false;
   }
-  return ok;
+  // The new name is durable only once the folder holding it is.
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (PlatformSyncFolder(folder) != 0) {
+    errno = EIO;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Whole-file reads and atomic replacement of small host files (the
 // registry and the profile files): a temporary file beside the target is
-// written, synced and renamed over it, so a crash never leaves half a file.
+// written, synced and renamed over it, and the folder synced, so a crash
+// never leaves half a file nor loses the new one.
 #pragma once
 
 #include <string>

@@ -9,8 +9,8 @@
 // Not in the table, called directly, so no test can fail them this way: the
 // lookups of names (stat, lstat, statx, realpath, readlink, readdir of an
 // opened folder, and the open and fstat of a folder the letter-case index
-// holds open), getcwd and chdir, lseek, the fsync of an atomic
-// replace, reading /proc and /sys, symlink and umask.
+// holds open), getcwd and chdir, lseek, every fsync (of a file or a
+// folder), link, symlink and umask, and reading /proc and /sys.
 #pragma once
 
 #include <dirent.h>

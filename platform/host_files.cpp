@@ -33,6 +33,14 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The two files of a rename or a link; neither may be a root.
+int32_t ResolveFileNames(const std::string& from, const std::string& to, HostPath& source, HostPath& target) {
+  int32_t code = PlatformResolvePath(from, source);
+  if (code == 0) code = PlatformResolvePath(to, target);
+  if (code == 0 && (source.name.empty() || target.name.empty())) code = kErrorAccessDenied;
+  return code;
+}
+
 }  // namespace
 
 int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle) {
@@ -108,6 +116,8 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
       // File systems without locks share nothing; go on without one.
       if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
         HostClose(fd);
+        // A failed open leaves no file it made behind.
+        if (created) HostUnlink(host.path.c_str());
         return error == EWOULDBLOCK ? kErrorSharingViolation : CodeFor(error, host);
       }
       locked = false;
@@ -287,13 +297,9 @@ int32_t PlatformDeleteFile(const std::string& path) {
 }
 
 int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
-  HostPath source;
-  int32_t code = PlatformResolvePath(from, source);
+  HostPath source, target;
+  int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
-  HostPath target;
-  code = PlatformResolvePath(to, target);
-  if (code != 0) return code;
-  if (source.name.empty() || target.name.empty()) return kErrorAccessDenied;
   struct stat st;
   if (::lstat(source.path.c_str(), &st) != 0) return CodeFor(errno, source);
   std::string targetPath = target.path;
@@ -311,6 +317,61 @@ int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
   NameCaseRemoved(source.parent, source.name);
   NameCaseAdded(target.parent, targetName);
   return 0;
+}
+
+int32_t PlatformReplaceByRename(const std::string& from, const std::string& to) {
+  HostPath source, target;
+  int32_t code = ResolveFileNames(from, to, source, target);
+  if (code != 0) return code;
+  // Two names of one file: rename would keep both, so the old name goes.
+  struct stat a, b;
+  const bool same = ::lstat(source.path.c_str(), &a) == 0 && ::lstat(target.path.c_str(), &b) == 0 &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino && source.path != target.path;
+  if (same ? HostUnlink(source.path.c_str()) != 0 : HostRename(source.path.c_str(), target.path.c_str(), false) != 0) {
+    return CodeFor(errno, target);
+  }
+  NameCaseRemoved(source.parent, source.name);
+  NameCaseAdded(target.parent, target.name);
+  return 0;
+}
+
+int32_t PlatformSyncFile(const std::string& path) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  int fd = HostOpen(host.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) return CodeFor(errno, host);
+  int error = ::fsync(fd) == 0 ? 0 : errno;
+  // Closing a descriptor that only read loses nothing.
+  CloseQuietly(fd);
+  return error == 0 ? 0 : CodeFor(error, host);
+}
+
+int32_t PlatformSyncFolderOf(const std::string& path) {
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  return PlatformSyncFolder(host.parent);
+}
+
+int32_t PlatformLinkFile(const std::string& from, const std::string& to) {
+  HostPath source, target;
+  int32_t code = ResolveFileNames(from, to, source, target);
+  if (code != 0) return code;
+  if (::link(source.path.c_str(), target.path.c_str()) != 0) return CodeFor(errno, target);
+  NameCaseAdded(target.parent, target.name);
+  return 0;
+}
+
+int32_t PlatformSyncFolder(const std::string& hostFolder) {
+  int fd = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PlatformErrorCode(errno);
+  int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; their entries are as safe as
+  // they get.
+  if (error == EINVAL || error == EROFS) error = 0;
+  return error == 0 ? 0 : PlatformErrorCode(error);
 }
 
 int32_t PlatformCreateDirectory(const std::string& path) {

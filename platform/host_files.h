@@ -54,6 +54,15 @@ int32_t PlatformGetFileTimes(int64_t handle, int64_t& creationTime, int64_t& las
 int32_t PlatformDeleteFile(const std::string& path);
 // No target is replaced (80); a change of case only is allowed.
 int32_t PlatformRenameFile(const std::string& from, const std::string& to);
+// from takes the place of to in one step, replacing a file there.
+int32_t PlatformReplaceByRename(const std::string& from, const std::string& to);
+// A second name to for the file from (a hard link); 183 when to exists.
+int32_t PlatformLinkFile(const std::string& from, const std::string& to);
+// The file's data on the disk.
+int32_t PlatformSyncFile(const std::string& path);
+// The entries of the folder holding path (a rename, a new file) on the disk.
+int32_t PlatformSyncFolderOf(const std::string& path);
+int32_t PlatformSyncFolder(const std::string& hostFolder);
 // 183 when the name exists.
 int32_t PlatformCreateDirectory(const std::string& path);
 int32_t PlatformRemoveDirectory(const std::string& path);

@@ -1,5 +1,5 @@
 // Two qvzip processes packing into one pack file. The first holds its pack
-// open while it waits at the PROMPT for more specs (its input is a FIFO the
+// (under its temporary name) open while it waits at the PROMPT for more specs (its input is a FIFO the
 // test writes to when it chooses); the second, started meanwhile, must get
 // the sharing violation, say so, and leave the first one's pack alone,
 // which then reads back whole.
@@ -50,18 +50,20 @@ TEST(ConcurrencyTest, ASecondPackerOfTheSamePackFileGetsTheSharingViolationAndTh
   });
   std::ofstream answers(fifo);  // opens once the first packer reads its input
   ASSERT_TRUE(answers.is_open());
+  // The pack is written under its temporary name until it is whole.
+  const std::string pending = dir / ".DATA.QVZ.QVTMP";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(dir / "DATA.QVZ") && std::chrono::steady_clock::now() < deadline) {
+  while (!fs::exists(pending) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!fs::exists(dir / "DATA.QVZ")) {
+  if (!fs::exists(pending)) {
     answers.close();
     const qvtest::RunResult stuck = firstRun.get();
     FAIL() << "no pack file from the first packer: " << stuck.exitCode << "\n" << stuck.out << stuck.err;
   }
   // The first packer now waits for a spec with its pack open.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::string packWhileHeld = qvtest::ReadFile(dir / "DATA.QVZ");
+  const std::string packWhileHeld = qvtest::ReadFile(pending);
 
   qvtest::RunOptions second;
   second.cwd = dir.path();
@@ -73,7 +75,8 @@ TEST(ConcurrencyTest, ASecondPackerOfTheSamePackFileGetsTheSharingViolationAndTh
       << other.out << other.err;
   EXPECT_EQ(other.out.find("files processed"), std::string::npos) << other.out;
   EXPECT_EQ(other.out.find("Packing"), std::string::npos) << other.out;
-  EXPECT_EQ(qvtest::ReadFile(dir / "DATA.QVZ"), packWhileHeld) << "the second packer wrote into the pack";
+  EXPECT_EQ(qvtest::ReadFile(pending), packWhileHeld) << "the second packer wrote into the pack";
+  EXPECT_FALSE(fs::exists(dir / "DATA.QVZ")) << "a pack in place before it was whole";
 
   answers << "\n";  // no more specs: the first packer ends
   answers.close();

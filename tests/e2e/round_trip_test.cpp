@@ -178,7 +178,7 @@ bool RoundTrip(uint32_t seed) {
 
   // One spec a folder, in a list file.
   std::string list;
-  for (const fs::path& folder : folders) list += "\"" + Backslashed((src / folder).string()) + "\\*.*\"\n";
+  for (const fs::path& folder : folders) list += "\"" + Backslashed((src / folder / "*.*").string()) + "\"\n";
   qvtest::WriteFile((base / "list.txt").string(), list);
 
   const char* methods[] = {"PACK", "LZW", "STORE"};

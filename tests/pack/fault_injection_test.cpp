@@ -321,6 +321,74 @@ TEST_P(PackFaultTest, EveryFailedCallEndsCleanOrIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, PackFaultTest, ::testing::Values(kMethodStored, kMethodLzw, kMethodDeflate));
 
+// Every file of a folder by name, hidden ones too.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = qvtest::ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+// PACK over a pack of several volumes made of other files: a run that
+// fails in any way leaves every old volume as it was and no file of its
+// own; a run that ends clean leaves the new pack whole. Only a failing
+// removal may leave a temporary file (the next PACK removes it), and only
+// renames that fail from some point on may leave old volumes under their
+// second name (".DATA.QWA.QVOLD"), which the run reports.
+class PreviousPackFaultTest : public FaultInjectionTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(PreviousPackFaultTest, AFailedPackLeavesThePreviousPackAsItWas) {
+  const int32_t method = GetParam();
+  qvtest::MakeDirs(Path("old"));
+  qvtest::WriteFile(Path("old/OLD.BIN"), Pattern(30000, 11));
+  Clear(Path("out"));
+  const Outcome old = Run(true, kMethodStored, "old\\*.* out\\DATA.QVZ");
+  ASSERT_EQ(old.code, 0) << old.output;
+  const std::map<std::string, std::string> before = Snapshot(Path("out"));
+  ASSERT_GE(before.size(), 3u) << "the old pack has several volumes";
+  Sweep(
+      "PACK over a pack, method " + std::to_string(method),
+      [&](const std::function<void()>& arm) {
+        Clear(Path("out"));
+        for (const auto& [name, bytes] : before) qvtest::WriteFile(Path("out/" + name), bytes);
+        return Run(true, method, "src\\*.* out\\DATA.QVZ", arm);
+      },
+      [&](const Outcome& outcome, const std::string& where) {
+        const std::map<std::string, std::string> after = Snapshot(Path("out"));
+        const bool removalFailed = where.find("unlink") != std::string::npos;
+        const bool renamesFailed =
+            where.find("rename") != std::string::npos && where.find("onwards") != std::string::npos;
+        for (const auto& [name, bytes] : after) {
+          if (name.find(".QVTMP") != std::string::npos) {
+            EXPECT_TRUE(removalFailed) << where << ": left " << name;
+          }
+          if (name.find(".QVOLD") != std::string::npos) {
+            EXPECT_TRUE(removalFailed || renamesFailed) << where << ": left " << name;
+          }
+        }
+        const bool whole =
+            outcome.code == 0 && outcome.report.empty() && outcome.output.find("files processed") != std::string::npos;
+        if (whole) {
+          Judge(outcome, LostFromPack(), "files processed", where);
+          return;
+        }
+        for (const auto& [name, bytes] : before) {
+          const auto kept = after.find(name);
+          const auto aside = after.find("." + name + ".QVOLD");
+          const bool same = kept != after.end() && kept->second == bytes;
+          EXPECT_TRUE(same || (renamesFailed && aside != after.end() && aside->second == bytes))
+              << where << ": old " << name << " changed\n"
+              << outcome.output << outcome.report;
+        }
+        for (const auto& [name, bytes] : after) {
+          EXPECT_TRUE(before.count(name) || name[0] == '.') << where << ": new " << name << " beside the old pack";
+        }
+      });
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PreviousPackFaultTest, ::testing::Values(kMethodStored, kMethodDeflate));
+
 // UNPACK of packs over several volumes, with settings for QV.INI: every
 // file comes back whole, or the run said it would not; QV.INI stays whole.
 class UnpackFaultTest : public FaultInjectionTest, public ::testing::WithParamInterface<int32_t> {};

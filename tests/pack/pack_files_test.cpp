@@ -488,13 +488,15 @@ TEST_F(PackFilesTest, FoldersAreNotPackedAsFiles) {
   Pack("SUB OUT.QVZ");
   EXPECT_EQ(Output(), "File SUB not found\nErrors found: press return to continue: ");
 
-  // A recursive spec lists the folder itself at the first level: it cannot
-  // be opened as a file and is reported; the files beside it are packed.
+  // A recursive spec lists the folder at the first level, its files below
+  // it: the folder gives no line of its own, its files come first.
   NextCase();
   Pack(FsCurrentDir(' ') + "\\*.TXT OUT.QVZ");
-  EXPECT_EQ(Output(), ErrorText(5, ProgramPath("SUB")) + "\nCreating OUT.QVZ\n" + PackingLine("A.TXT", 1) +
-                          "1 files processed\n");
-  EXPECT_EQ(ReadBack("OUT.QVZ"), std::vector<std::string>{"A.TXT"});
+  EXPECT_EQ(Output(),
+            "Creating OUT.QVZ\n" + PackingLine("SUB/IN.TXT", 6) + PackingLine("A.TXT", 1) + "2 files processed\n");
+  std::vector<std::string> paths;
+  for (const qvtest::PackedItem& item : qvtest::ReadBackPack(Path("OUT.QVZ"))) paths.push_back(item.header.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{ProgramPath("SUB/IN.TXT"), ProgramPath("A.TXT")}));
 }
 
 TEST_F(PackFilesTest, APackFileInAMissingFolderIsReportedOnce) {

@@ -16,6 +16,7 @@
 #include "files/file_list.h"
 #include "files/fs.h"
 #include "pack/pack_layout.h"
+#include "pack/pending_volumes.h"
 #include "pack/volume_input.h"
 #include "pack/volume_output.h"
 #include "platform/ascii_text.h"
@@ -107,6 +108,13 @@ class PackFixture : public ::testing::Test {
     }
     PutEnd();
     PutEnd();
+  }
+
+  // Closes the last volume and puts the volumes written under their
+  // temporary names in place, as the end of PACK does.
+  static void CloseVolumes() {
+    CloseWriter();
+    EXPECT_TRUE(CommitVolumes());
   }
 
   // The current entry's data, read through GetBlock in pieces of want.

@@ -62,7 +62,7 @@ TEST_F(PkzipUnpackTest, WithoutFoldersAMissingFolderEndsExtractionWithABox) {
   MakePythonZip("X.ZIP", kDocs);
   EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(BoxesWith({"DOCS\\A.TXT"}), 1) << boxes[0];
+  EXPECT_EQ(BoxesWith({"DOCS\\A.TXT", "folder DOCS\\ not found (MD before UNPACK makes it)"}), 1) << boxes[0];
   EXPECT_TRUE(Written().empty());
 }
 

@@ -119,8 +119,12 @@ TEST_F(UnpackEntryTest, AnOlderCopyOfThePackFileIsWrittenUnderAnotherNameNeverOv
 TEST_F(UnpackEntryTest, AMissingOutputFolderOrAFolderInTheWayPassesTheEntryOver) {
   WritePack("DATA.QVZ", {Stored("A.TXT", "\\A.TXT", "a"), Stored("B.TXT", "\\B.TXT", "b")});
   std::string out = Unpack("DATA.QVZ *.* nowhere/");
-  EXPECT_TRUE(Contains(out, ErrorText(3, "nowhere\\A.TXT") + "\n")) << out;
-  EXPECT_TRUE(Contains(out, ErrorText(3, "nowhere\\B.TXT") + "\n")) << out;
+  EXPECT_TRUE(
+      Contains(out, ErrorText(3, "nowhere\\A.TXT") + ": folder nowhere\\ not found (MD before UNPACK makes it)\n"))
+      << out;
+  EXPECT_TRUE(
+      Contains(out, ErrorText(3, "nowhere\\B.TXT") + ": folder nowhere\\ not found (MD before UNPACK makes it)\n"))
+      << out;
   EXPECT_FALSE(Contains(out, "Creating file")) << out;
   EXPECT_TRUE(Contains(out, "2 files found\n")) << out;
 

@@ -112,7 +112,9 @@ TEST_F(UnpackSearchTest, MissingFoldersAreMadeWithMdOnly) {
   WritePack("DATA.QVZ", {Stored("A.TXT", root + "\\x\\a.txt", "a"), Stored("B.TXT", root + "\\x\\y\\b.txt", "b")});
   std::string out = Unpack("DATA.QVZ * \\\\*.*");
   EXPECT_FALSE(Exists("tree"));
-  EXPECT_TRUE(Contains(out, ErrorText(3, root + "\\x\\A.TXT") + "\n")) << out;
+  EXPECT_TRUE(Contains(
+      out, ErrorText(3, root + "\\x\\A.TXT") + ": folder " + root + "\\x\\ not found (MD before UNPACK makes it)\n"))
+      << out;
   EXPECT_TRUE(Contains(out, "2 files found\n")) << out;
   qv::Run.makeFolders = true;
   Unpack("DATA.QVZ * \\\\*.*");

@@ -51,7 +51,7 @@ class UnpackSplitTest : public UnpackFixture {
     PutEnd();
     qv::Run.activeMethod = 0;
     PackStored(ListEntry(sub + "/AFTER.DAT", "after", EntryTime()), "after");
-    CloseWriter();
+    CloseVolumes();
     ResetVolumeOutput();
   }
 

@@ -29,7 +29,7 @@ class VolumeInputTest : public PackFixture {
     PrepareFirstVolume();
     ASSERT_TRUE(CreateVolume());
     for (const auto& [fileName, bytes] : files) PackStored(ListEntry(fileName, bytes, lastWriteTime), bytes);
-    CloseWriter();
+    CloseVolumes();
     ResetVolumeOutput();
   }
 
@@ -107,7 +107,7 @@ TEST_F(VolumeInputTest, MovedEntryMarkerGivesTheEntryOfTheNextVolume) {
   PackStored(ListEntry("FIRST.DAT", first), first);
   volumeOutput.volumeLimit = WrittenSize() + 4000;
   PackStored(ListEntry("MOVED.DAT", moved), moved);
-  CloseWriter();
+  CloseVolumes();
   std::vector<std::string> data;
   EXPECT_EQ(ReadAll("PACK.QVZ", &data), (std::vector<std::string>{"FIRST.DAT#1=100", "MOVED.DAT#1=5000"}));
   EXPECT_EQ(data[1], moved);
@@ -153,7 +153,7 @@ TEST_F(VolumeInputTest, CompressedStreamSplitAtEveryPositionOfItsLastBlockReadsB
     std::string after = Pattern(10, at);
     qv::Run.activeMethod = 0;
     PackStored(ListEntry(sub + "/AFTER.DAT", after), after);
-    CloseWriter();
+    CloseVolumes();
 
     qv::Run.packFileName = Path(sub + "/PACK.QVZ");
     ASSERT_TRUE(OpenPackFile());
@@ -217,7 +217,7 @@ TEST_F(VolumeInputTest, StoredStreamSplitAtEveryPositionOfItsLastBlockReadsBackW
     PutEnd();
     std::string after = Pattern(10, at);
     PackStored(ListEntry(sub + "/AFTER.DAT", after), after);
-    CloseWriter();
+    CloseVolumes();
     std::vector<std::string> read;
     std::vector<std::string> entries = ReadAll(sub + "/PACK.QVZ", &read, at % 2 ? 77 : kDataBlockSize);
     EXPECT_EQ(entries, (std::vector<std::string>{"DATA.DAT#1=" + std::to_string(data.size()), "AFTER.DAT#1=10"}));
@@ -243,7 +243,7 @@ TEST_F(VolumeInputTest, ShortDataWithoutSplitMarkerEndsAtTheEntry) {
   PutBlock("abc", 3);
   PutEnd();
   PutEnd();
-  CloseWriter();
+  CloseVolumes();
   qv::Run.packFileName = Path("PACK.QVZ");
   ASSERT_TRUE(OpenPackFile());
   MoreItems();
@@ -334,7 +334,7 @@ TEST_F(VolumeInputTest, NameThatCannotBeCountedUpIsAskedFor) {
 TEST_F(VolumeInputTest, TitleOtherThanZipIsNoPackFile) {
   ASSERT_TRUE(CreateDatabase(Path("OTHER.DB")));
   WriteTitle("MAIL");
-  CloseWriter();
+  CloseVolumes();
   qv::Run.packFileName = Path("other.db");
   EXPECT_FALSE(OpenPackFile());
   EXPECT_EQ(openResult, kOpenNotPackFile);

@@ -29,6 +29,25 @@ TEST(IncrementName, CountsFromTheLastCharacter) {
   }
 }
 
+// Whether a name is one of the volumes counted up from a first one: the
+// pack's own files, which PACK never packs.
+TEST(IsCountedFrom, TheFirstNameAndEveryNameCountedUpFromIt) {
+  struct Case {
+    const char* first;
+    const char* name;
+    bool volume;
+  };
+  const Case cases[] = {
+      {"\\D\\OUT.QVZ", "\\D\\OUT.QVZ", true},        {"\\D\\OUT.QVZ", "\\d\\out.qwa", true},
+      {"\\D\\OUT.QVZ", "\\D\\OUT.ZZZ", true},        {"\\D\\OUT.QVZ", "\\D\\OUT.QVY", false},  // before the first
+      {"\\D\\OUT.QVZ", "\\D\\OUT.QV1", false},  // a digit where letters count
+      {"\\D\\OUT.QVZ", "\\E\\OUT.QWA", true},   // a carry may reach the folder
+      {"\\D\\OUT.QVZ", "\\D\\OUT.QVZ.QVTMP", false}, {"\\D\\OUT.QVZ", "\\D\\OUT_QWA", false},
+      {"\\D\\BACKUP.001", "\\D\\BACKUP.017", true},  {"\\D\\BACKUP.001", "\\D\\BACKUP.0A1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsCountedFrom(c.first, c.name), c.volume) << c.first << " " << c.name;
+}
+
 TEST(DriveIndex, FromTheFullPath) {
   EXPECT_EQ(DriveIndex("A:\\PACK.QVZ"), 0);
   EXPECT_EQ(DriveIndex("b:pack.qvz"), 1);

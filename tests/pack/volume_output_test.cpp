@@ -28,7 +28,7 @@ TEST_F(VolumeOutputTest, TwentyThousandStoredBytesMakeThreeBlocks) {
   Begin("PACK.QVZ");
   std::string data = Pattern(20000);
   PackStored(ListEntry("A.DAT", data), data);
-  CloseWriter();
+  CloseVolumes();
   std::string bytes = qvtest::ReadFile(Path("PACK.QVZ"));
   EXPECT_EQ(bytes.substr(0, 20), std::string("QUORVANE ZIP\r\n\x1a\x03\0\0\0\0", 20));
   // Block lengths 8192, 8192 and 3616 as numbers: 80 40, 80 40, A0 1C.
@@ -46,7 +46,7 @@ TEST_F(VolumeOutputTest, Size20SplitsA50000ByteFileOverThreeVolumes) {
   Begin("PACK.QVZ");
   std::string data = Pattern(50000);
   PackStored(ListEntry("BIG.DAT", data), data);
-  CloseWriter();
+  CloseVolumes();
 
   std::vector<VolumeEntry> one = ParseVolume(Path("PACK.QVZ"));
   std::vector<VolumeEntry> two = ParseVolume(Path("PACK.QWA"));
@@ -87,7 +87,7 @@ TEST_F(VolumeOutputTest, SmallFileMovesWholeWithMarker) {
   volumeOutput.volumeLimit = WrittenSize() + 4000;
   std::string data = Pattern(5000);
   PackStored(ListEntry("MOVED.DAT", data), data);
-  CloseWriter();
+  CloseVolumes();
   std::vector<VolumeEntry> one = ParseVolume(Path("PACK.QVZ"));
   std::vector<VolumeEntry> two = ParseVolume(Path("PACK.QWA"));
   EXPECT_EQ(Shape(one), "FIRST.DAT(0)#1:100 ...(0)#1");
@@ -103,7 +103,7 @@ TEST_F(VolumeOutputTest, SameFileIsSplitWhenAtLeastIsSmaller) {
   volumeOutput.volumeLimit = WrittenSize() + 4000;
   std::string data = Pattern(5000);
   PackStored(ListEntry("SPLIT.DAT", data), data);
-  CloseWriter();
+  CloseVolumes();
   std::vector<VolumeEntry> one = ParseVolume(Path("PACK.QVZ"));
   std::vector<VolumeEntry> two = ParseVolume(Path("PACK.QWA"));
   ASSERT_EQ(one.size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(VolumeOutputTest, BlockWhenAlreadyOverTheLimitGoesWholeToTheNextVolume) {
   FlushCodecBlock();
   PutEnd();
   PutEnd();
-  CloseWriter();
+  CloseVolumes();
   EXPECT_EQ(Shape(ParseVolume(Path("PACK.QVZ"))), "OVER.DAT(0)#1 ...(1)");
   EXPECT_EQ(Shape(ParseVolume(Path("PACK.QWA"))), "OVER.DAT(0)#2:3000");
   // No part of a block: the data list is CE 00.
@@ -144,7 +144,7 @@ TEST_F(VolumeOutputTest, CodecBytesAreCutIntoFullBlocks) {
   FlushCodecBlock();  // nothing left: no empty block that would end the data
   PutEnd();
   PutEnd();
-  CloseWriter();
+  CloseVolumes();
   std::vector<VolumeEntry> entries = ParseVolume(Path("PACK.QVZ"));
   EXPECT_EQ(Shape(entries), "C.DAT(0)#1:8192,8192,5");
   EXPECT_EQ(entries[0].data, data);
@@ -169,7 +169,7 @@ TEST_F(VolumeOutputTest, ExistingFileThatIsNoPackFileIsNeverReplaced) {
                                       : "");
     qv::Run.packFileName = Path(name);
     ASSERT_TRUE(CreateVolume()) << name;
-    CloseWriter();
+    CloseVolumes();
     EXPECT_EQ(qvtest::ReadFile(Path(name)).size(), 27u);
   }
 }
@@ -178,7 +178,7 @@ TEST_F(VolumeOutputTest, AskedNameWhenEmpty) {
   Input(Path("ASKED.QVZ") + "\n");
   qv::Run.packFileName.clear();
   ASSERT_TRUE(CreateVolume());
-  CloseWriter();
+  CloseVolumes();
   std::string typed = PathFull(Path("ASKED.QVZ"));  // "/" read as "\", then upper-cased
   typed = UpperAscii(typed);
   EXPECT_EQ(qv::Run.packFileName, typed);
@@ -227,7 +227,10 @@ TEST_F(VolumeOutputTest, NextNameThatCannotBeCountedUpEndsWith101) {
   const FileEntry& file = ListEntry("BIG.DAT", data);
   EXPECT_EQ(HaltCode([&] { PackStored(file, data); }), 101);
   EXPECT_NE(Output().find("Unable to increment name\n"), std::string::npos);
-  EXPECT_EQ(Shape(ParseVolume(Path("z/ZZ.Z99"))).substr(0, 10), "BIG.DAT(0)");
+  // The volume closed before lies under its temporary name, for PACK to
+  // remove; the name it was to take is not there.
+  EXPECT_EQ(Shape(ParseVolume(Path("z/.ZZ.Z99.QVTMP"))).substr(0, 10), "BIG.DAT(0)");
+  EXPECT_FALSE(qvtest::FileExists(Path("z/ZZ.Z99")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database/database_file.h"
 #include "pack/pack_files.h"
 #include "pack/pack_layout.h"
+#include "pack/pending_volumes.h"
 #include "pack/pkzip_password.h"
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
@@ -17,6 +18,7 @@ namespace qvtest {
 void ResetAllLayers() {
   qv::ResetUnpackRun();
   qv::ResetPackRun();
+  qv::ResetPendingVolumes();
   qv::ResetDatabaseState();
   qv::ResetVolumeInput();
   qv::ResetVolumeOutput();

@@ -7,6 +7,7 @@
 #include "platform/find.h"
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/locale.h"
 #include "platform/message_box.h"
 #include "platform/name_case.h"
@@ -18,6 +19,7 @@ void ResetBaseLayers() {
   qv::DrivesReset();
   qv::NameCaseReset();
   qv::HostFilesReset();
+  qv::InterruptCleanupReset();
   qv::ResetMessageBoxState();
   qv::Locale = qv::LocaleState{};
   qv::CodePageReset();

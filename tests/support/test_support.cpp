@@ -153,6 +153,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (options.started) options.started(pid);
 
   RunResult result;
   std::thread errReader([&] { result.err = Slurp(errPipe[0]); });

@@ -3,6 +3,7 @@
 // (argv list, clean environment, no terminal).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ struct RunOptions {
   std::string inputFile;                   // standard input read from this file (a FIFO) instead
   std::map<std::string, std::string> env;  // added to the clean environment
   int timeoutSeconds = 60;                 // killed after this
+  std::function<void(int pid)> started;    // told the child's process id, to signal it
 };
 
 // Runs program with args (argv[1..]) in a new session (no controlling
