@@ -1,6 +1,6 @@
 #include "codec/lzw_compress.h"
 
-#include <cstring>
+#include "codec/big_endian.h"
 
 namespace qv {
 
@@ -167,8 +167,7 @@ void LzwPutBytes(LzwCompressor& lzw, const uint8_t* data, size_t n) {
     if (size - count >= 8) {
       // Room for eight bytes: the whole ones go out in one store, and the
       // rest of it lies beyond the count, where the next bytes go.
-      const uint64_t word = __builtin_bswap64(bits << (64 - bitCount));
-      std::memcpy(block + count, &word, 8);
+      StoreBigEndian64(block + count, bits << (64 - bitCount));
       count += static_cast<uint32_t>(bitCount) >> 3;
       bitCount &= 7;
     } else {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/big_endian.h"
+
 namespace qv {
 
 namespace {
@@ -16,8 +18,13 @@ constexpr int32_t kHighestCode = 4094;  // codes above it end a prefix chain
 constexpr int32_t kStackDepth = 4999;
 
 // The per-code steps must sit in the decoding loop, where the state stays in
-// registers, whatever the optimisation level.
+// registers, whatever the optimisation level; a compiler that knows no such
+// request decides alone.
+#if defined(__GNUC__) || defined(__clang__)
 #define QV_INLINE __attribute__((always_inline))
+#else
+#define QV_INLINE
+#endif
 
 const char kIllegalCode[] = "Illegal code";
 const char kTooLargeCode[] = "Too large a code";
@@ -141,9 +148,7 @@ bool ExpandCodes(LzwExpander& lzw) {
   auto readCode = [&](int32_t& code) QV_INLINE {
     if (bitsLeft < width) {
       if (lzw.inputFill - index >= 8) {
-        uint64_t word;
-        std::memcpy(&word, input + index, 8);
-        bits |= __builtin_bswap64(word) >> bitsLeft;
+        bits |= LoadBigEndian64(input + index) >> bitsLeft;
         const uint32_t taken = static_cast<uint32_t>(63 - bitsLeft) >> 3;
         index += taken;
         bitsLeft += static_cast<int32_t>(taken * 8);
