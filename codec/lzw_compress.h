@@ -34,7 +34,7 @@ struct LzwCompressor {
   int32_t nextCode = 0;      // next code to assign (258..4094)
   int32_t widthExcess = 0;   // k: codes are 8 + k bits (1..4)
   int32_t limit = 0;         // nextCode at which the width changes
-  int32_t pendingCode = 0;   // q: the last code emitted
+  int32_t pendingCode = 0;   // q: the low byte of the last code emitted
   int32_t pendingBits = 0;   // p: bits of q not yet output (0..7)
 };
 
