@@ -139,8 +139,8 @@ QV_FORCE_INLINE bool ProbeString(const uint32_t* slots, uint32_t key, uint32_t h
   return false;
 }
 
-// The string (current, byte), whose key is key, is new: it gets the free slot, the pending
-// string's code goes out, and byte starts the next string.
+// The string (current, byte), whose key is key, is new: it gets the free
+// slot, the pending string's code goes out, and byte starts the next one.
 QV_FORCE_INLINE void EndString(Coder& s, LzwCompressAreas& areas, uint32_t* slots, uint16_t* slotOf,
                                const CodecBlockSink& sink, uint32_t slot, uint32_t key, uint32_t byte) {
   slots[slot] = key | static_cast<uint32_t>(s.nextCode);

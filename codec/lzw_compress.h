@@ -12,10 +12,12 @@
 
 namespace qv {
 
-// Where compressed bytes go: the packer's block buffer. Each byte is stored
-// at data[*count]; when *count reaches size, write() hands the block on and
-// the count starts again at 0. LzwFinish calls write() once more for a
-// partly filled block.
+// Where compressed bytes go: the packer's block buffer. Each byte goes to
+// data[*count]; while eight bytes are free, whole codes are stored as one
+// eight-byte word, whose bytes past the new count are overwritten by the
+// next. When *count reaches size, write() hands the block on and the count
+// starts again at 0. LzwFinish calls write() once more for a partly filled
+// block.
 struct CodecBlockSink {
   uint8_t* data = nullptr;
   uint32_t* count = nullptr;
