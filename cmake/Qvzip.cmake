@@ -19,7 +19,6 @@ function(qvzip_tests)
     set(target ${folder}_${base})
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${Q_DEPS} qvzip_testsupport GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QVZIP_BUILD_DIR=${PROJECT_BINARY_DIR};QVZIP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

@@ -12,10 +12,12 @@
 
 namespace qv {
 
-// Where compressed bytes go: the packer's block buffer. Each byte is stored
-// at data[*count]; when *count reaches size, write() hands the block on and
-// the count starts again at 0. LzwFinish calls write() once more for a
-// partly filled block.
+// Where compressed bytes go: the packer's block buffer. Each byte goes to
+// data[*count]; while eight bytes are free, whole codes are stored as one
+// eight-byte word, whose bytes past the new count are overwritten by the
+// next. When *count reaches size, write() hands the block on and the count
+// starts again at 0. LzwFinish calls write() once more for a partly filled
+// block.
 struct CodecBlockSink {
   uint8_t* data = nullptr;
   uint32_t* count = nullptr;
@@ -34,7 +36,7 @@ struct LzwCompressor {
   int32_t nextCode = 0;      // next code to assign (258..4094)
   int32_t widthExcess = 0;   // k: codes are 8 + k bits (1..4)
   int32_t limit = 0;         // nextCode at which the width changes
-  int32_t pendingCode = 0;   // q: the last code emitted
+  int32_t pendingCode = 0;   // q: the low byte of the last code emitted
   int32_t pendingBits = 0;   // p: bits of q not yet output (0..7)
 };
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/big_endian.h"
+#include "codec/force_inline.h"
+
 namespace qv {
 
 namespace {
@@ -14,10 +17,6 @@ constexpr int32_t kUnassigned = -1;
 constexpr int32_t kNoCode = 4095;       // previous code before the first one
 constexpr int32_t kHighestCode = 4094;  // codes above it end a prefix chain
 constexpr int32_t kStackDepth = 4999;
-
-// The per-code steps must sit in the decoding loop, where the state stays in
-// registers, whatever the optimisation level.
-#define QV_INLINE __attribute__((always_inline))
 
 const char kIllegalCode[] = "Illegal code";
 const char kTooLargeCode[] = "Too large a code";
@@ -81,278 +80,233 @@ bool FetchPiece(LzwExpander& lzw) {
   return true;
 }
 
+// The state that changes with every code: held in a local record, which
+// nothing else can see, so that it stays in registers, and handed back to
+// the LzwExpander around every call that may use it.
+struct Cursor {
+  uint64_t bits;  // unused input bits, the high bitsLeft of them
+  int32_t bitsLeft;
+  uint32_t index;  // next unused byte of input
+  uint32_t outCount;
+  int32_t width;
+  int32_t next;     // last code assigned
+  int32_t prev;     // 4095 before the first code
+  int32_t widenAt;  // the width grows when next passes it
+};
+
+QV_FORCE_INLINE Cursor LoadCursor(const LzwExpander& lzw) {
+  return {lzw.bitBuffer, lzw.bitsLeft, lzw.inputIndex,   lzw.outputCount,
+          lzw.width,     lzw.nextCode, lzw.previousCode, lzw.mask - lzw.widthOffset};
+}
+
+QV_FORCE_INLINE void SaveCursor(LzwExpander& lzw, const Cursor& s) {
+  lzw.bitBuffer = s.bits;
+  lzw.bitsLeft = s.bitsLeft;
+  lzw.inputIndex = s.index;
+  lzw.outputCount = s.outCount;
+  lzw.width = s.width;
+  lzw.nextCode = s.next;
+  lzw.previousCode = s.prev;
+}
+
+// Byte by byte near the end of a piece, fetching the next piece only when
+// the code needs a byte beyond it; false when the data ran out first.
+QV_FORCE_INLINE bool ReadSlowly(LzwExpander& lzw, Cursor& s) {
+  while (s.bitsLeft < s.width) {
+    if (s.index >= lzw.inputFill) {
+      SaveCursor(lzw, s);
+      const bool got = FetchPiece(lzw);
+      s = LoadCursor(lzw);
+      if (!got) return false;
+    }
+    s.bits |= static_cast<uint64_t>(lzw.input[s.index++]) << (56 - s.bitsLeft);
+    s.bitsLeft += 8;
+  }
+  return true;
+}
+
+// The bit reader: takes width bits. Away from the end of a piece eight
+// bytes are loaded at once and as many whole ones kept as fit; the bits of
+// the next byte that come along are its own, so taking it again later
+// changes nothing.
+QV_FORCE_INLINE bool ReadCode(LzwExpander& lzw, Cursor& s, int32_t& code) {
+  if (s.bitsLeft < s.width) {
+    if (lzw.inputFill - s.index >= 8) {
+      s.bits |= LoadBigEndian64(lzw.input + s.index) >> s.bitsLeft;
+      const uint32_t taken = static_cast<uint32_t>(63 - s.bitsLeft) >> 3;
+      s.index += taken;
+      s.bitsLeft += static_cast<int32_t>(taken * 8);
+    } else if (!ReadSlowly(lzw, s)) {
+      return false;
+    }
+  }
+  code = static_cast<int32_t>(s.bits >> (64 - s.width));
+  s.bits <<= s.width;
+  s.bitsLeft -= s.width;
+  return true;
+}
+
+// A full piece goes out as soon as a byte follows it, as it always has.
+QV_FORCE_INLINE void SendFullPiece(LzwExpander& lzw, Cursor& s) {
+  if (s.outCount - lzw.outputSent > kLzwBlockSize) {
+    SaveCursor(lzw, s);
+    SendOutput(lzw, false);
+    s = LoadCursor(lzw);
+  }
+}
+
+// n bytes from output + from, below outCount, to its end. Short strings,
+// the most of them, go as two fixed moves, both read before either is
+// written: bytes past the string's end are read from the history's slack
+// and written where the next string will overwrite them.
+QV_FORCE_INLINE void CopyString(uint8_t* output, Cursor& s, uint32_t from, uint32_t n) {
+  uint8_t* const to = output + s.outCount;
+  const uint8_t* const source = output + from;
+  if (n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, source, 8);
+    std::memcpy(&b, source + 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + 8, &b, 8);
+  } else {
+    std::memcpy(to, source, n);
+  }
+  s.outCount += n;
+}
+
+// Writes the string of code, gathered through the table, at to and returns
+// its first byte, or -1 when code has no string; n is its length. Prefixes
+// are always smaller than their codes (EnterCode sees to it), so a chain
+// has at most 4095 links and the stack cannot overflow; a chain that meets
+// a code without a string leaves the loop as a huge unsigned value and is
+// refused.
+int32_t GatherString(LzwExpandAreas& areas, int32_t code, uint8_t* to, uint32_t& n) {
+  uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(areas.stack.data()) + kStackDepth;
+  uint8_t* top = stackEnd;
+  uint32_t c = static_cast<uint32_t>(code);
+  while (c <= static_cast<uint32_t>(kHighestCode)) {
+    *--top = static_cast<uint8_t>(areas.lastByte[c]);
+    c = static_cast<uint32_t>(areas.prefix[c]);
+  }
+  if (c != static_cast<uint32_t>(kSingleByte)) return -1;
+  n = static_cast<uint32_t>(stackEnd - top);
+  std::memcpy(to, top, n);
+  return *top;
+}
+
+// Writes the string of an assigned code above 255 and returns its first
+// byte, or -1. Within the history it is copied from where it was written.
+QV_FORCE_INLINE int32_t PutString(LzwExpander& lzw, Cursor& s, int32_t code) {
+  const uint32_t from = lzw.stringAt[code] - lzw.outputBase;
+  if (from < s.outCount) {
+    const int32_t first = lzw.output[from];
+    CopyString(lzw.output, s, from, lzw.stringLength[code]);
+    return first;
+  }
+  uint32_t n = 0;
+  const int32_t first = GatherString(*lzw.areas, code, lzw.output + s.outCount, n);
+  s.outCount += n;
+  return first;
+}
+
+// Enters the next code: the previous string and first, the first byte of
+// the string just written at at, n bytes long, which the code after it will
+// extend. The width grows when the code no longer fits. Returns the
+// failure, or nullptr.
+QV_FORCE_INLINE const char* EnterCode(LzwExpander& lzw, LzwExpandAreas& areas, Cursor& s, int32_t first, uint32_t at,
+                                      uint32_t n) {
+  if (s.prev > kHighestCode) return kIllegalCode;
+  if (++s.next > s.widenAt) {
+    ++s.width;
+    lzw.mask = 2 * lzw.mask + 1;
+    s.widenAt = lzw.mask - lzw.widthOffset;
+    if (lzw.mask > kStackDepth) return kTooLargeCode;
+  }
+  // Keeps every chain strictly falling (see GatherString).
+  if (s.prev >= s.next) return kIllegalCode;
+  areas.prefix[s.next] = s.prev;
+  areas.lastByte[s.next] = first;
+  lzw.stringAt[s.next + 1] = at;
+  lzw.stringLength[s.next + 1] = static_cast<uint16_t>(n + 1);
+  return nullptr;
+}
+
+// The code about to be assigned, whose string repeats itself: the previous
+// string, just written, and its own first byte, which goes to first.
+QV_FORCE_INLINE const char* PutRepeatedString(LzwExpander& lzw, Cursor& s, int32_t code, int32_t& first) {
+  // Before the first code there is no previous string to copy.
+  if (s.prev > kHighestCode) return kIllegalCode;
+  const uint32_t from = lzw.stringAt[s.next + 1] - lzw.outputBase;
+  first = lzw.output[from];
+  CopyString(lzw.output, s, from, lzw.stringLength[s.next + 1] - 1u);
+  lzw.output[s.outCount++] = static_cast<uint8_t>(first);
+  if (code > s.next + 1) {
+    ++s.next;
+    return kIllegalCode;
+  }
+  return nullptr;
+}
+
+bool Failed(LzwExpander& lzw, const Cursor& s, const char* failure) {
+  SaveCursor(lzw, s);
+  return Fail(lzw, failure);
+}
+
 // Expands codes until the end code, the end of the data or a failure
-// (false). The state that changes with every code is kept in locals, which
-// nothing else can see, and handed back to the record around every call
-// that may use it.
+// (false). Each code's string is written, then the next code entered.
 bool ExpandCodes(LzwExpander& lzw) {
   LzwExpandAreas& areas = *lzw.areas;
-  const uint8_t* const input = lzw.input;
-  uint8_t* const output = lzw.output;
-
-  uint64_t bits = lzw.bitBuffer;  // unused input bits, the high bitsLeft of them
-  int32_t bitsLeft = lzw.bitsLeft;
-  uint32_t index = lzw.inputIndex;  // next unused byte of input
-  uint32_t outCount = lzw.outputCount;
-  int32_t width = lzw.width;
-  int32_t next = lzw.nextCode;                   // last code assigned
-  int32_t prev = lzw.previousCode;               // 4095 before the first code
-  int32_t widenAt = lzw.mask - lzw.widthOffset;  // the width grows when next passes it
-
-  auto save = [&] {
-    lzw.bitBuffer = bits;
-    lzw.bitsLeft = bitsLeft;
-    lzw.inputIndex = index;
-    lzw.outputCount = outCount;
-    lzw.width = width;
-    lzw.nextCode = next;
-    lzw.previousCode = prev;
-  };
-  auto load = [&] {
-    bits = lzw.bitBuffer;
-    bitsLeft = lzw.bitsLeft;
-    index = lzw.inputIndex;
-    outCount = lzw.outputCount;
-    width = lzw.width;
-    widenAt = lzw.mask - lzw.widthOffset;
-    next = lzw.nextCode;
-    prev = lzw.previousCode;
-  };
-
-  // Byte by byte near the end of a piece, fetching the next piece only when
-  // the code needs a byte beyond it; false when the data ran out first.
-  auto readSlowly = [&]() -> bool {
-    while (bitsLeft < width) {
-      if (index >= lzw.inputFill) {
-        save();
-        const bool got = FetchPiece(lzw);
-        load();
-        if (!got) return false;
-      }
-      bits |= static_cast<uint64_t>(input[index++]) << (56 - bitsLeft);
-      bitsLeft += 8;
-    }
-    return true;
-  };
-
-  // Takes width bits. Away from the end of a piece eight bytes are loaded
-  // at once and as many whole ones kept as fit; the bits of the next byte
-  // that come along are its own, so taking it again later changes nothing.
-  auto readCode = [&](int32_t& code) QV_INLINE {
-    if (bitsLeft < width) {
-      if (lzw.inputFill - index >= 8) {
-        uint64_t word;
-        std::memcpy(&word, input + index, 8);
-        bits |= __builtin_bswap64(word) >> bitsLeft;
-        const uint32_t taken = static_cast<uint32_t>(63 - bitsLeft) >> 3;
-        index += taken;
-        bitsLeft += static_cast<int32_t>(taken * 8);
-      } else if (!readSlowly()) {
-        return false;
-      }
-    }
-    code = static_cast<int32_t>(bits >> (64 - width));
-    bits <<= width;
-    bitsLeft -= width;
-    return true;
-  };
-
-  // A full piece goes out as soon as a byte follows it, as it always has.
-  auto send = [&]() QV_INLINE {
-    if (outCount - lzw.outputSent > kLzwBlockSize) {
-      save();
-      SendOutput(lzw, false);
-      load();
-    }
-  };
-
-  // n bytes from output + from, below outCount, to its end. Short strings,
-  // the most of them, go as two fixed moves, both read before either is
-  // written: bytes past the string's end are read from the history's slack
-  // and written where the next string will overwrite them.
-  auto copyString = [&](uint32_t from, uint32_t n) QV_INLINE {
-    uint8_t* const to = output + outCount;
-    const uint8_t* const source = output + from;
-    if (n <= 16) {
-      uint64_t a, b;
-      std::memcpy(&a, source, 8);
-      std::memcpy(&b, source + 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + 8, &b, 8);
-    } else {
-      std::memcpy(to, source, n);
-    }
-    outCount += n;
-  };
-
-  // Writes the string of code, gathered through the table, and returns its
-  // first byte, or -1 when code has no string. Prefixes are always smaller
-  // than their codes (assign sees to it), so a chain has at most 4095 links
-  // and the stack cannot overflow; a chain that meets a code without a
-  // string leaves the loop as a huge unsigned value and is refused.
-  auto gatherString = [&](int32_t code) -> int32_t {
-    uint8_t* const stackEnd = reinterpret_cast<uint8_t*>(areas.stack.data()) + kStackDepth;
-    uint8_t* top = stackEnd;
-    uint32_t c = static_cast<uint32_t>(code);
-    while (c <= static_cast<uint32_t>(kHighestCode)) {
-      *--top = static_cast<uint8_t>(areas.lastByte[c]);
-      c = static_cast<uint32_t>(areas.prefix[c]);
-    }
-    if (c != static_cast<uint32_t>(kSingleByte)) return -1;
-    const uint32_t n = static_cast<uint32_t>(stackEnd - top);
-    std::memcpy(output + outCount, top, n);
-    outCount += n;
-    return *top;
-  };
-
-  // Writes the string of an assigned code above 255 and returns its first
-  // byte, or -1.
-  auto putString = [&](int32_t code) QV_INLINE -> int32_t {
-    // Within the history: copied from where it was written.
-    const uint32_t from = lzw.stringAt[code] - lzw.outputBase;
-    if (from < outCount) {
-      const int32_t first = output[from];
-      copyString(from, lzw.stringLength[code]);
-      return first;
-    }
-    return gatherString(code);
-  };
-
-  // Counts the code about to be assigned; the width grows when it no
-  // longer fits.
-  auto countCode = [&]() QV_INLINE {
-    if (++next > widenAt) {
-      ++width;
-      lzw.mask = 2 * lzw.mask + 1;
-      widenAt = lzw.mask - lzw.widthOffset;
-      if (lzw.mask > kStackDepth) return false;
-    }
-    return true;
-  };
-
-  // The new code: the previous string and the first byte of the current.
-  // Its place and length were noted when the previous string was written.
-  auto assign = [&](int32_t first) QV_INLINE {
-    areas.prefix[next] = prev;
-    areas.lastByte[next] = first;
-  };
-
-  // The string just written at at, n bytes: the next code to be assigned
-  // will be it and one more byte.
-  auto noteString = [&](uint32_t at, uint32_t n) QV_INLINE {
-    lzw.stringAt[next + 1] = at;
-    lzw.stringLength[next + 1] = static_cast<uint16_t>(n + 1);
-  };
-
-  // A failure leaves the loop with its message; the state goes back to the
-  // record in one place.
-  const char* failure = nullptr;
-  for (;;) {
-    int32_t code;
-    if (!readCode(code)) break;
-    const uint32_t at = lzw.outputBase + outCount;
+  Cursor s = LoadCursor(lzw);
+  int32_t code;
+  while (ReadCode(lzw, s, code)) {
+    const uint32_t at = lzw.outputBase + s.outCount;
+    const uint32_t start = s.outCount;
+    int32_t first = code;
+    const char* failure = nullptr;
     if (code < 256) {
       // A single byte, the most of the codes in data that does not repeat.
-      output[outCount++] = static_cast<uint8_t>(code);
-      if (prev > kHighestCode) {
-        failure = kIllegalCode;
-        break;
-      }
-      if (!countCode()) {
-        failure = kTooLargeCode;
-        break;
-      }
-      // Keeps every chain strictly falling (see gatherString).
-      if (prev >= next) {
-        failure = kIllegalCode;
-        break;
-      }
-      assign(code);
-      noteString(at, 1);
-      send();
-      prev = code;
-      continue;
-    }
-    const int32_t prefix = areas.prefix[code];  // code <= mask <= 4095
-    if (prefix >= 0) {
-      const int32_t first = putString(code);
-      if (first < 0 || prev > kHighestCode) {
-        failure = kIllegalCode;
-        break;
-      }
-      if (!countCode()) {
-        failure = kTooLargeCode;
-        break;
-      }
-      if (prev >= next) {
-        failure = kIllegalCode;
-        break;
-      }
-      assign(first);
-      noteString(at, lzw.outputBase + outCount - at);
+      lzw.output[s.outCount++] = static_cast<uint8_t>(code);
+    } else if (const int32_t prefix = areas.prefix[code]; prefix >= 0) {  // code <= mask <= 4095
+      first = PutString(lzw, s, code);
+      if (first < 0) failure = kIllegalCode;
     } else if (prefix == kUnassigned) {
-      // The string that repeats itself: the previous string, just written,
-      // and its own first byte.
-      if (prev > kHighestCode) {
-        failure = kIllegalCode;
-        break;
-      }
-      const uint32_t from = lzw.stringAt[next + 1] - lzw.outputBase;
-      const uint32_t n = lzw.stringLength[next + 1];
-      const int32_t first = output[from];
-      copyString(from, n - 1);
-      output[outCount++] = static_cast<uint8_t>(first);
-      if (code > next + 1) {
-        ++next;
-        failure = kIllegalCode;
-        break;
-      }
-      if (!countCode()) {
-        failure = kTooLargeCode;
-        break;
-      }
-      if (prev >= next) {
-        failure = kIllegalCode;
-        break;
-      }
-      assign(first);
-      noteString(at, n);
+      failure = PutRepeatedString(lzw, s, code, first);
     } else if (code == kLzwClearCode) {
-      save();
+      SaveCursor(lzw, s);
       ResetTable(lzw);
-      load();
-      if (!readCode(code)) break;
+      s = LoadCursor(lzw);
+      if (!ReadCode(lzw, s, code)) break;
       if (code == kLzwEndCode) {
-        prev = code;
+        s.prev = code;
         lzw.more = false;
         break;
       }
-      if (code > 255) {
-        failure = kIllegalCode;
-        break;
-      }
-      noteString(lzw.outputBase + outCount, 1);
-      output[outCount++] = static_cast<uint8_t>(code);
+      if (code > 255) return Failed(lzw, s, kIllegalCode);
+      // The first code after a clear enters nothing.
+      lzw.stringAt[s.next + 1] = at;
+      lzw.stringLength[s.next + 1] = 2;
+      lzw.output[s.outCount++] = static_cast<uint8_t>(code);
+      SendFullPiece(lzw, s);
+      s.prev = code;
+      continue;
     } else {
-      prev = code;
+      s.prev = code;
       lzw.more = false;
       break;
     }
-    send();
-    prev = code;
-  }
-  if (failure) {
-    save();
-    return Fail(lzw, failure);
+    if (!failure) failure = EnterCode(lzw, areas, s, first, at, s.outCount - start);
+    if (failure) return Failed(lzw, s, failure);
+    SendFullPiece(lzw, s);
+    s.prev = code;
   }
   if (!lzw.unexpectedEnd) {
     // Whole bytes taken beyond the last code go back, so that the residual
     // counts them.
-    index -= static_cast<uint32_t>(bitsLeft) >> 3;
-    bitsLeft &= 7;
-    bits &= ~(~uint64_t{0} >> bitsLeft);
+    s.index -= static_cast<uint32_t>(s.bitsLeft) >> 3;
+    s.bitsLeft &= 7;
+    s.bits &= ~(~uint64_t{0} >> s.bitsLeft);
   }
-  save();
+  SaveCursor(lzw, s);
   return true;
 }
 

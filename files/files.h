@@ -11,8 +11,8 @@
 //   listing_format.h  dates and times in the regional order, FormatEntryLine
 //   typed_name.h      "/" read as "\" in names a person types
 //
-// Contract: failures are booleans or result codes with the cause in
-// FsLastError; nothing here writes messages except the file-list notices
+// Contract: failures are booleans with the cause in FsLastError, or the
+// result codes of an open byte file; nothing here writes messages except the file-list notices
 // on standard output ("No files matching ...", "End of list"). A list is
 // owned by its consumer, which frees it entry by entry (RemoveFirstEntry).
 #pragma once

@@ -1,9 +1,11 @@
 // The file layer: every disk access of the program goes through here.
-// Each operation returns success as a boolean (or its value) and leaves the
-// error code in FsLastError: 0 on success (FsSetWriteTime alone leaves it as
-// it was), a Windows error code, or one of the program's own (1: name too
-// long, missing or not creatable; 101: short write; -1: empty name given to
-// FsExists).
+// The Fs* operations and the opens return success as a boolean (or their
+// value) and leave the error code in FsLastError: 0 on success
+// (FsSetWriteTime alone leaves it as it was), a Windows error code, or one of
+// the program's own (1: name too long, missing or not creatable; 101: short
+// write; -1: empty name given to FsExists). The drive, free-space and time
+// helpers leave it alone. On an open file the Byte* operations return their
+// code instead and leave FsLastError alone; the Text* ones raise EInOutError.
 #pragma once
 
 #include <cstdint>
@@ -114,8 +116,8 @@ void TextFlush(TextFile& file);
 void TextClose(TextFile& file);
 bool TextIsOpen(const TextFile& file);
 
-// The program's byte files (record size 1). Operations return the I/O
-// result code: 0 on success, else the error code.
+// The program's byte files (record size 1). Operations on an open file
+// return the I/O result code, 0 on success, and set no FsLastError.
 struct ByteFile {
   FsHandle handle = kFsInvalidHandle;
   std::string name;

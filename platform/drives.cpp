@@ -261,67 +261,68 @@ std::string PlatformProgramPath(const std::string& hostPath) {
   return ProgramPathOn(PlatformDriveOf(hostPath), hostPath);
 }
 
-int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
-  EnsureLoaded();
-  out = HostPath{};
-  std::string path = programPath;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  if (path.empty()) return kErrorPathNotFound;
-  if (path.find('\0') != std::string::npos) return kErrorInvalidName;
-  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return kErrorBadNetPath;
+namespace {
 
-  char drive;
+// Where a path starts: its drive, the components of the folder it is
+// relative to (none from the root) and the rest as given.
+struct PathStart {
+  char drive = kNoDrive;
   std::vector<std::string> parts;
   std::string rest;
-  bool exactMissing = false;  // the path as given was looked for already
-  if (path.size() >= 2 && path[1] == ':') {
-    if (!IsAsciiLetter(path[0])) return kErrorInvalidName;
-    const DriveMapping* mapping = DriveFind(path[0]);
-    if (mapping == nullptr) return kErrorPathNotFound;
-    drive = mapping->letter;
-    rest = path.substr(2);
-    if (rest.empty() || rest[0] != '\\') {
-      int32_t code = 0;
-      std::string cwd = HostCwd(code);
-      std::string base = (code == 0 && PlatformDriveOf(cwd) == drive) ? cwd : mapping->currentDir;
-      parts = ComponentsBelowRoot(drive, base);
-    }
-  } else {
+};
+
+// A path with a drive letter: relative to the host's current folder when
+// that lies on the drive, else to the drive's remembered one.
+int32_t StartOnDrive(const std::string& path, PathStart& start) {
+  if (!IsAsciiLetter(path[0])) return kErrorInvalidName;
+  const DriveMapping* mapping = DriveFind(path[0]);
+  if (mapping == nullptr) return kErrorPathNotFound;
+  start.drive = mapping->letter;
+  start.rest = path.substr(2);
+  if (start.rest.empty() || start.rest[0] != '\\') {
     int32_t code = 0;
     std::string cwd = HostCwd(code);
-    if (code != 0) return code;
-    drive = PlatformDriveOf(cwd);
-    if (PlainComponents(path)) {
-      // Most paths exist as given: found with one lstat and no splitting.
-      const bool fromRoot = path[0] == '\\';
-      std::string exact = fromRoot ? PlatformDriveRoot(drive) : cwd;
-      if (exact != "/") exact += '/';
-      const size_t base = exact.size();
-      exact.append(path, fromRoot ? 1 : 0, std::string::npos);
-      for (size_t i = base; i < exact.size(); ++i) {
-        if (exact[i] == '\\') exact[i] = '/';
-      }
-      const size_t slash = exact.rfind('/');
-      std::string parent = slash == 0 ? "/" : exact.substr(0, slash);
-      std::string name = exact.substr(slash + 1);
-      // A file about to be made in a folder already indexed: its folder's
-      // stamp tells it is missing, no look for the name itself.
-      if (NameCaseKnownMissing(parent, name)) {
-        out.missing = true;
-        return AsGiven(out, std::move(exact), std::move(parent), std::move(name), drive);
-      }
-      struct stat st;
-      if (::lstat(exact.c_str(), &st) == 0) {
-        return FoundAsGiven(out, std::move(exact), std::move(parent), std::move(name), drive, st);
-      }
-      exactMissing = true;
-    }
-    rest = path;
-    if (path[0] != '\\') parts = ComponentsBelowRoot(drive, cwd);
+    std::string base = (code == 0 && PlatformDriveOf(cwd) == start.drive) ? cwd : mapping->currentDir;
+    start.parts = ComponentsBelowRoot(start.drive, base);
   }
+  return 0;
+}
 
+// The fast path for a path without a letter whose components are plain
+// (PlainComponents): most exist as given and are found with one lstat and
+// no splitting. True when out is done; false leaves the walk to it, and
+// exactMissing tells whether the path as given was looked for already.
+bool ResolvePlain(const std::string& path, const std::string& cwd, char drive, HostPath& out, bool& exactMissing) {
+  const bool fromRoot = path[0] == '\\';
+  std::string exact = fromRoot ? PlatformDriveRoot(drive) : cwd;
+  if (exact != "/") exact += '/';
+  const size_t base = exact.size();
+  exact.append(path, fromRoot ? 1 : 0, std::string::npos);
+  for (size_t i = base; i < exact.size(); ++i) {
+    if (exact[i] == '\\') exact[i] = '/';
+  }
+  const size_t slash = exact.rfind('/');
+  std::string parent = slash == 0 ? "/" : exact.substr(0, slash);
+  std::string name = exact.substr(slash + 1);
+  // A file about to be made in a folder already indexed: its folder's stamp
+  // tells it is missing, no look for the name itself.
+  if (NameCaseKnownMissing(parent, name)) {
+    out.missing = true;
+    AsGiven(out, std::move(exact), std::move(parent), std::move(name), drive);
+    return true;
+  }
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) {
+    FoundAsGiven(out, std::move(exact), std::move(parent), std::move(name), drive, st);
+    return true;
+  }
+  exactMissing = true;
+  return false;
+}
+
+// rest's components after parts, "." and ".." taken away without climbing
+// above the root, the last named one without trailing dots and blanks.
+void AddComponents(const std::string& rest, std::vector<std::string>& parts) {
   std::vector<std::string> given = Split(rest, '\\');
   // The last named component (empty ones do not count).
   for (size_t i = given.size(); i-- > 0;) {
@@ -338,39 +339,52 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
     }
     parts.push_back(part);
   }
+}
 
-  std::string host = PlatformDriveRoot(drive);
-  std::string parent = host;
+// Where the walk through the components' case begins.
+struct CaseWalk {
+  std::string host;  // the folder reached, the drive's root at first
   size_t first = 0;  // the first component whose case is still to be found
-  struct stat folder;
-  bool folderSeen = false;  // folder holds the stamp of the last folder, no link
-  if (!parts.empty()) {
-    // A path that exists as given needs no lookup of its components' case:
-    // each of them exists as given too. Nor, when only its folder exists as
-    // given (a file about to be made), do the folders on the way.
-    std::string exact = host;
-    for (const std::string& part : parts) {
-      parent = exact;
-      exact = exact == "/" ? "/" + part : exact + "/" + part;
-    }
-    struct stat st;
-    if (!exactMissing && ::lstat(exact.c_str(), &st) == 0) {
-      return FoundAsGiven(out, std::move(exact), std::move(parent), parts.back(), drive, st);
-    }
-    if (parts.size() > 1 && ::lstat(parent.c_str(), &folder) == 0) {
-      host = parent;
-      first = parts.size() - 1;
-      folderSeen = S_ISDIR(folder.st_mode);
-    } else {
-      parent = host;
-    }
+  struct stat folder {};
+  bool folderSeen = false;  // folder holds the stamp of host, no link
+};
+
+// The fast path for components: a path that exists as given needs no
+// lookup of their case; each of them exists as given too. Nor, when only
+// its folder exists as given (a file about to be made), do the folders on
+// the way. True when out is done; else walk starts where it may.
+bool FindAsGiven(const std::vector<std::string>& parts, char drive, bool exactMissing, HostPath& out, CaseWalk& walk) {
+  std::string exact = walk.host;
+  std::string parent = exact;
+  for (const std::string& part : parts) {
+    parent = exact;
+    exact = exact == "/" ? "/" + part : exact + "/" + part;
   }
-  for (size_t i = first; i < parts.size(); i++) {
+  struct stat st;
+  if (!exactMissing && ::lstat(exact.c_str(), &st) == 0) {
+    FoundAsGiven(out, std::move(exact), std::move(parent), parts.back(), drive, st);
+    return true;
+  }
+  if (parts.size() > 1 && ::lstat(parent.c_str(), &walk.folder) == 0) {
+    walk.host = parent;
+    walk.first = parts.size() - 1;
+    walk.folderSeen = S_ISDIR(walk.folder.st_mode);
+  }
+  return false;
+}
+
+// The general walk: each component from walk.first on takes the case of the
+// entry its folder holds; past a missing folder the rest stay as given.
+void WalkCase(const std::vector<std::string>& parts, char drive, CaseWalk& walk, HostPath& out) {
+  std::string& host = walk.host;
+  std::string parent = host;
+  for (size_t i = walk.first; i < parts.size(); i++) {
     std::string name = parts[i];
     if (!out.parentMissing) {
       // The last component of a path found missing as given: not again.
-      std::string found = i == first && first > 0 ? NameCaseLookupOther(host, name, folderSeen ? &folder : nullptr)
-                                                  : NameCaseLookup(host, name);
+      std::string found = i == walk.first && walk.first > 0
+                              ? NameCaseLookupOther(host, name, walk.folderSeen ? &walk.folder : nullptr)
+                              : NameCaseLookup(host, name);
       if (!found.empty()) {
         name = found;
       } else if (i + 1 < parts.size()) {
@@ -389,6 +403,42 @@ int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
   out.path = host;
   out.parent = parts.empty() ? host : parent;
   out.drive = drive;
+}
+
+}  // namespace
+
+int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
+  EnsureLoaded();
+  out = HostPath{};
+  std::string path = programPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.empty()) return kErrorPathNotFound;
+  if (path.find('\0') != std::string::npos) return kErrorInvalidName;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return kErrorBadNetPath;
+
+  PathStart start;
+  bool exactMissing = false;  // the path as given was looked for already
+  if (path.size() >= 2 && path[1] == ':') {
+    const int32_t code = StartOnDrive(path, start);
+    if (code != 0) return code;
+  } else {
+    int32_t code = 0;
+    const std::string cwd = HostCwd(code);
+    if (code != 0) return code;
+    start.drive = PlatformDriveOf(cwd);
+    if (PlainComponents(path) && ResolvePlain(path, cwd, start.drive, out, exactMissing)) return 0;
+    start.rest = path;
+    if (path[0] != '\\') start.parts = ComponentsBelowRoot(start.drive, cwd);
+  }
+  std::vector<std::string>& parts = start.parts;
+  AddComponents(start.rest, parts);
+
+  CaseWalk walk;
+  walk.host = PlatformDriveRoot(start.drive);
+  if (!parts.empty() && FindAsGiven(parts, start.drive, exactMissing, out, walk)) return 0;
+  WalkCase(parts, start.drive, walk, out);
   return 0;
 }
 

@@ -61,28 +61,12 @@ void FillInfo(const struct statx& st, bool isLink, const std::string& name, Plat
 
 }  // namespace
 
-int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& name, PlatformFileInfo& info) {
-  info = PlatformFileInfo{};
-  struct statx st;
-  unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-  // The entry itself first: one call unless it is a link.
-  if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return PlatformErrorCode(errno);
-  const bool isLink = S_ISLNK(st.stx_mode);
-  if (isLink) {
-    struct statx target;
-    // A link to nothing is still an entry: described by the link itself.
-    if (::statx(AT_FDCWD, hostPath.c_str(), 0, mask, &target) == 0) st = target;
-  }
-  FillInfo(st, isLink, name, info);
-  return 0;
-}
-
 int32_t PlatformHostFileInfoAt(int folderFd, const std::string& entry, const std::string& name,
                                PlatformFileInfo& info) {
   info = PlatformFileInfo{};
   struct statx st;
   unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-  // The entry itself first: one call unless it is a link, no path walk.
+  // The entry itself first: one call unless it is a link.
   if (::statx(folderFd, entry.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return PlatformErrorCode(errno);
   const bool isLink = S_ISLNK(st.stx_mode);
   if (isLink) {
@@ -92,6 +76,10 @@ int32_t PlatformHostFileInfoAt(int folderFd, const std::string& entry, const std
   }
   FillInfo(st, isLink, name, info);
   return 0;
+}
+
+int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& name, PlatformFileInfo& info) {
+  return PlatformHostFileInfoAt(AT_FDCWD, hostPath, name, info);
 }
 
 int32_t PlatformGetFileInfo(const std::string& path, PlatformFileInfo& info) {

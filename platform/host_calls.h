@@ -7,10 +7,13 @@
 // failure.
 //
 // Not in the table, called directly, so no test can fail them this way: the
-// lookups of names (stat, lstat, statx, realpath, readlink, readdir of an
-// opened folder, and the open and fstat of a folder the letter-case index
-// holds open), getcwd and chdir, lseek, every fsync (of a file or a
-// folder), link, symlink and umask, and reading /proc and /sys.
+// lookups of names (stat, lstat, statx, realpath, readlink, readdir and
+// closedir of an opened folder, and the open, fstat and close of the folder
+// the letter-case module holds open), getcwd and chdir, lseek, the fcntl
+// that makes a FIFO or device block again after its open, the start-up's
+// look for missing standard handles and their filling from /dev/null, every
+// fsync (of a file or a folder), link, symlink and umask, and reading /proc
+// and /sys.
 #pragma once
 
 #include <dirent.h>

@@ -41,78 +41,76 @@ int32_t ResolveFileNames(const std::string& from, const std::string& to, HostPat
   return code;
 }
 
-}  // namespace
+// What an existing entry, as lstat saw it in before, allows the request: 0
+// when it may be opened. A link is followed for reading only: creating or
+// truncating through one could write anywhere.
+int32_t CheckExisting(const OpenRequest& request, const HostPath& host, struct stat& before) {
+  const bool creating = request.create != OpenCreate::MustExist;
+  if (request.create == OpenCreate::MustNotExist) return kErrorFileExists;
+  if (S_ISLNK(before.st_mode)) {
+    if (creating) return kErrorAccessDenied;
+    if (::stat(host.path.c_str(), &before) != 0) return CodeFor(errno, host);
+  }
+  if (S_ISDIR(before.st_mode)) return kErrorAccessDenied;
+  if ((request.write || creating) && !S_ISREG(before.st_mode)) return kErrorAccessDenied;
+  // Read-only holds for root as well, as on Windows.
+  if (request.write && ReadOnly(before)) return kErrorAccessDenied;
+  return 0;
+}
 
-int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle) {
-  handle = -1;
-  HostPath host;
-  int32_t code = PlatformResolvePath(path, host);
-  if (code != 0) return code;
-  if (host.name.empty()) return kErrorAccessDenied;  // a root is a folder
+int OpenFlags(const OpenRequest& request, bool exists) {
+  const bool creating = request.create != OpenCreate::MustExist;
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  flags |= request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (creating) flags |= O_CREAT | O_NOFOLLOW;
+  // A file seen missing is made only if still missing, so that "created" is
+  // never wrong about a file that appeared since.
+  if (request.create == OpenCreate::MustNotExist || (creating && !exists)) flags |= O_EXCL;
+  return flags;
+}
 
-  bool creating = request.create != OpenCreate::MustExist;
-  struct stat before {};
-  before.st_mode = host.mode;
-  bool exists = host.modeKnown || (!host.missing && ::lstat(host.path.c_str(), &before) == 0);
-  int fd = -1;
+// Opens the entry, or makes it when the request may: the descriptor, or -1
+// with code set. exists tells which, and turns true for a file another made
+// meanwhile, which is then opened as the existing file it is.
+int OpenEntry(const OpenRequest& request, const HostPath& host, bool& exists, struct stat& before, int32_t& code) {
+  const bool creating = request.create != OpenCreate::MustExist;
   while (true) {
     if (exists) {
-      if (request.create == OpenCreate::MustNotExist) return kErrorFileExists;
-      if (S_ISLNK(before.st_mode)) {
-        // Creating or truncating through a link could write anywhere.
-        if (creating) return kErrorAccessDenied;
-        if (::stat(host.path.c_str(), &before) != 0) return CodeFor(errno, host);
-      }
-      if (S_ISDIR(before.st_mode)) return kErrorAccessDenied;
-      if ((request.write || creating) && !S_ISREG(before.st_mode)) return kErrorAccessDenied;
-      // Read-only holds for root as well, as on Windows.
-      if (request.write && ReadOnly(before)) return kErrorAccessDenied;
+      code = CheckExisting(request, host, before);
+      if (code != 0) return -1;
     } else if (!creating) {
-      return host.parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
+      code = host.parentMissing ? kErrorPathNotFound : kErrorFileNotFound;
+      return -1;
     }
-
-    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    flags |= request.write ? (request.read ? O_RDWR : O_WRONLY) : O_RDONLY;
-    if (creating) flags |= O_CREAT | O_NOFOLLOW;
-    // A file seen missing is made only if still missing, so that "created"
-    // is never wrong about a file that appeared since.
-    if (request.create == OpenCreate::MustNotExist || (creating && !exists)) flags |= O_EXCL;
+    const int flags = OpenFlags(request, exists);
     // A new file of a folder held open is made through it, as it was found
     // missing there.
     const int held = creating && !exists && host.missing ? NameCaseHeldFolder(host.parent) : -1;
-    fd = held >= 0 ? HostOpenAt(held, host.name.c_str(), flags, 0666) : HostOpen(host.path.c_str(), flags, 0666);
-    if (fd >= 0) break;
+    const int fd =
+        held >= 0 ? HostOpenAt(held, host.name.c_str(), flags, 0666) : HostOpen(host.path.c_str(), flags, 0666);
+    if (fd >= 0) return fd;
     if (errno == EEXIST && request.create != OpenCreate::MustNotExist && !exists &&
         ::lstat(host.path.c_str(), &before) == 0) {
-      exists = true;  // made meanwhile: open it as the existing file it is
+      exists = true;
       continue;
     }
     // ELOOP: a link where none may be; ENXIO: a FIFO with no reader.
-    if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return kErrorAccessDenied;
-    return CodeFor(errno, host);
+    code = errno == ELOOP || errno == ENXIO || errno == EISDIR ? kErrorAccessDenied : CodeFor(errno, host);
+    return -1;
   }
-  bool created = !exists;
+}
 
-  // A file made by this open is known: a new, empty, regular file.
-  struct stat st {};
-  st.st_mode = S_IFREG | 0600;
-  if (!created && HostFstat(fd, &st) != 0) {
-    CloseQuietly(fd);
-    return CodeFor(errno, host);
-  }
-  if (S_ISDIR(st.st_mode) || ((request.write || creating) && !S_ISREG(st.st_mode)) ||
-      (request.write && !created && ReadOnly(st))) {
-    HostClose(fd);
-    return kErrorAccessDenied;
-  }
-
-  // A file this open has just made is shared with no one: nothing to check.
+// The sharing rule, taken without waiting, then the truncation, which may
+// come only with the lock held; 0, or the code with fd closed. A file this
+// open has just made is shared with no one: nothing to check.
+int32_t ShareAndTruncate(int fd, const OpenRequest& request, bool created, const struct stat& st,
+                         const HostPath& host) {
   bool locked = false;
   if (request.share != OpenShare::None && !(created && !request.holdShare)) {
     locked = true;
-    int operation = (request.share == OpenShare::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const int operation = (request.share == OpenShare::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     if (HostFlock(fd, operation) != 0) {
-      int error = errno;
+      const int error = errno;
       // File systems without locks share nothing; go on without one.
       if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
         HostClose(fd);
@@ -123,7 +121,6 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
       locked = false;
     }
   }
-  // Only now, with the lock held, may the old contents go.
   if (request.create == OpenCreate::CreateOrTruncate && !created && st.st_size != 0) {
     if (HostFtruncate(fd, 0) != 0) {
       CloseQuietly(fd);
@@ -131,17 +128,57 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
     }
   }
   if (locked && !request.holdShare) HostFlock(fd, LOCK_UN);
-  // O_NONBLOCK kept a FIFO from hanging the open; on a regular file it
-  // changes nothing, so only other files need it taken off.
-  if (!S_ISREG(st.st_mode)) {
-    int status = ::fcntl(fd, F_GETFL);
-    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return 0;
+}
+
+// O_NONBLOCK kept a FIFO from hanging the open; on a regular file it changes
+// nothing, so only other files need it taken off.
+void RestoreBlocking(int fd) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+}
+
+// A file made by an open: its folder's case index learns the name, and the
+// new-file mode cache that the descriptor is a file it may answer for.
+void NoteCreated(const HostPath& host, int fd) {
+  NameCaseAdded(host.parent, host.name);
+  hostFilesState.createdHandle = fd;
+  hostFilesState.createdFolder = host.parent;
+}
+
+}  // namespace
+
+int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, int64_t& handle) {
+  handle = -1;
+  HostPath host;
+  int32_t code = PlatformResolvePath(path, host);
+  if (code != 0) return code;
+  if (host.name.empty()) return kErrorAccessDenied;  // a root is a folder
+
+  struct stat before {};
+  before.st_mode = host.mode;
+  bool exists = host.modeKnown || (!host.missing && ::lstat(host.path.c_str(), &before) == 0);
+  const int fd = OpenEntry(request, host, exists, before, code);
+  if (fd < 0) return code;
+  const bool created = !exists;
+
+  // A file made by this open is known: a new, empty, regular file.
+  struct stat st {};
+  st.st_mode = S_IFREG | 0600;
+  if (!created && HostFstat(fd, &st) != 0) {
+    CloseQuietly(fd);
+    return CodeFor(errno, host);
   }
-  if (created) {
-    NameCaseAdded(host.parent, host.name);
-    hostFilesState.createdHandle = fd;
-    hostFilesState.createdFolder = host.parent;
+  const bool creating = request.create != OpenCreate::MustExist;
+  if (S_ISDIR(st.st_mode) || ((request.write || creating) && !S_ISREG(st.st_mode)) ||
+      (request.write && !created && ReadOnly(st))) {
+    HostClose(fd);
+    return kErrorAccessDenied;
   }
+  code = ShareAndTruncate(fd, request, created, st, host);
+  if (code != 0) return code;
+  if (!S_ISREG(st.st_mode)) RestoreBlocking(fd);
+  if (created) NoteCreated(host, fd);
   handle = fd;
   return 0;
 }

@@ -67,13 +67,18 @@ int32_t PlatformSyncFolder(const std::string& hostFolder);
 int32_t PlatformCreateDirectory(const std::string& path);
 int32_t PlatformRemoveDirectory(const std::string& path);
 
-// What opening has learned of the files it makes. Every file this process
+// The module's state: the new-file mode cache. Every file this process
 // creates in one folder starts with the same mode (its umask, the folder's
 // default access list and file system decide it), so that mode is read from
 // the first such file and known for the next: setting the attributes of a
-// file just made then needs no look at it.
+// file just made then needs no look at it. It is keyed by descriptor
+// number, so only PlatformSetFileAttributes relies on it, and only because
+// every descriptor opened here is closed by PlatformCloseFile and every mode
+// changed here by this layer, each of which forgets createdHandle: a
+// descriptor closed or a mode changed another way would leave it naming
+// another file.
 struct HostFilesState {
-  int64_t createdHandle = -1;  // open, made by its open, mode not changed since
+  int64_t createdHandle = -1;  // the file the last open made: still open, mode not changed since
   std::string createdFolder;   // the folder it was made in
   std::string modeFolder;      // the folder whose new files have newFileMode
   uint32_t newFileMode = 0;

@@ -1,9 +1,16 @@
 // Letter case: names are found whatever the case of a-z, as on Windows.
-// Each component that does not exist exactly is looked up in its folder's
-// index of names folded to upper case (the first in find order wins). The
-// index is built at the first miss, kept up to date by the layer's own
-// creates, renames and deletes, and rebuilt when the folder's change time
-// moves, so that filling a folder with n files costs O(n).
+// The module holds two things. The letter-case index: each component that
+// does not exist exactly is looked up in its folder's index of names folded
+// to upper case (the first in find order wins), built at the first miss,
+// kept up to date by the layer's own creates, renames and deletes, and
+// rebuilt when the folder's inode or change time moves, so that filling a
+// folder with n files costs O(n). And the held folder: the folder of a run
+// of own changes, held open so that checking it and making files in it walk
+// no path (PlatformOpenFile creates through it).
+//
+// Path resolution and opening rely on it; an index is trusted only while
+// its folder's stamp is unchanged, so a change made behind the layer's back
+// shows as a new stamp and costs a rebuild.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -66,15 +68,10 @@ void MakeFifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path);
 }
 
-std::string BuildDir() {
-  const char* d = std::getenv("QVZIP_BUILD_DIR");
-  return d ? d : "build";
-}
+// Compiled in, so that a test started by hand from any folder finds them.
+std::string BuildDir() { return QVZIP_TEST_BUILD_DIR; }
 
-std::string SourceDir() {
-  const char* d = std::getenv("QVZIP_SOURCE_DIR");
-  return d ? d : ".";
-}
+std::string SourceDir() { return QVZIP_TEST_SOURCE_DIR; }
 
 namespace {
 
@@ -98,6 +95,13 @@ std::string Slurp(int fd) {
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
+  // Said plainly here rather than as a bare exit status of the child.
+  if (access(program.c_str(), X_OK) != 0) {
+    RunResult missing;
+    missing.exitCode = 127;
+    missing.err = "cannot start " + program + ": " + std::strerror(errno) + "\n";
+    return missing;
+  }
   std::string cwd = options.cwd.empty() ? fs::current_path().string() : options.cwd;
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", cwd},         {"TZ", "UTC"}, {"LC_ALL", "C"},

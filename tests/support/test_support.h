@@ -33,7 +33,8 @@ void MakeDirs(const std::string& path);
 // A named pipe, for input that arrives when a test chooses.
 void MakeFifo(const std::string& path);
 
-// The build folder (where qvzip and qvzipx are) and the source folder.
+// The build folder (where qvzip and qvzipx are) and the source folder this
+// test was built from, wherever it is started.
 std::string BuildDir();
 std::string SourceDir();
 
