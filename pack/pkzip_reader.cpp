@@ -451,6 +451,17 @@ std::string SkippedText(const std::string& archive, const SkipCounts& skipped, c
   return text + parts + "), the first: " + PrintableName(skipped.first);
 }
 
+// Time, Unix mode and close of a member's output file. One that fails may
+// have lost what was written: a box names the file, as for a failed write,
+// with the first failure's code.
+void FinishOutputFile(BufferedStream& stream, FsHandle out, int64_t fileTime, uint32_t unixMode,
+                      const std::string& outputName) {
+  int32_t code = FsSetWriteTime(out, fileTime) ? 0 : FsLastError;
+  if (unixMode != 0 && !FsSetPermissions(out, unixMode) && code == 0) code = FsLastError;
+  if (!FsClose(out) && code == 0) code = FsLastError;
+  if (code != 0) stream.ShowMessage(ErrorText(code, outputName));
+}
+
 // An encrypted member's output is kept only when it is whole and checked: a
 // wrong password or damaged data leaves none. A failure of its data is no
 // fault of the archive's structure and does not end the walk; a read failure
@@ -468,9 +479,7 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
   }
   const bool checked = decoded && written == info.uncompressedSize && (!decryptor.KeepsCrc() || crc == info.crc);
   if (authentic && checked && !writeFailed) {
-    FsSetWriteTime(out, entry->Details()->LastWriteTime);
-    if (unixMode != 0 && !FsSetPermissions(out, unixMode)) stream.ShowMessage(ErrorText(FsLastError, outputName));
-    FsClose(out);
+    FinishOutputFile(stream, out, entry->Details()->LastWriteTime, unixMode, outputName);
     return;
   }
   FsClose(out);
@@ -548,10 +557,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
     }
     stream.ShowMessage(text);
   }
-  EntryDetails* details = entry->Details();
-  FsSetWriteTime(out, details->LastWriteTime);
-  if (unixMode != 0 && !FsSetPermissions(out, unixMode)) stream.ShowMessage(ErrorText(FsLastError, outputName));
-  FsClose(out);
+  FinishOutputFile(stream, out, entry->Details()->LastWriteTime, unixMode, outputName);
   return true;
 }
 

@@ -114,7 +114,9 @@ int32_t OpenOutput() {
   return FsLastError;
 }
 
-// Size check, time and attributes of a file just written; it is closed.
+// Size check, time and attributes of a file just written; it is closed. A
+// time, attributes or close that fails may have lost what was written: the
+// file is named, the first failure's code given.
 void FinishOutput() {
   UnpackRun& u = unpackRun;
   const EntryHeader& header = volumeInput.header;
@@ -124,10 +126,13 @@ void FinishOutput() {
     if (Run.endOfInput) u.wild = false;
   }
   if (Run.debugMode) ConsoleWriteLine(header.path + " " + FormatFileTime(header.fileTime));
-  FsSetWriteTime(u.output.handle, header.fileTime);
+  int32_t code = FsSetWriteTime(u.output.handle, header.fileTime) ? 0 : FsLastError;
   // Through the open file: no second walk of its path.
-  FsSetHandleAttributes(u.output.handle, static_cast<uint16_t>(header.attributes & 0xFFFF));
-  ByteClose(u.output);
+  if (!FsSetHandleAttributes(u.output.handle, static_cast<uint16_t>(header.attributes & 0xFFFF)) && code == 0)
+    code = FsLastError;
+  const int32_t closed = ByteClose(u.output);
+  if (code == 0) code = closed;
+  if (code != 0) LogWriteLine(ErrorText(code, u.outputName));
 }
 
 }  // namespace

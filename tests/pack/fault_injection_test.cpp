@@ -8,6 +8,7 @@
 // a clean run is failed in turn while a kind has few; past 24 they are
 // sampled unless QVZIP_FAULT_SWEEP=full asks for every one;
 // QVZIP_FAULT_SHOW=1 prints how each run ended.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -418,6 +419,96 @@ INSTANTIATE_TEST_SUITE_P(Methods, UnpackFaultTest, ::testing::Values(kMethodStor
 
 namespace qv {
 namespace {
+
+// One output file's descriptor, whose close, time or mode change fails.
+struct FinishFault {
+  std::string suffix;  // the end of its host path: "/x/B.BIN"
+  HostCall call = HostCall::Close;
+  int fd = -1;
+  HostCallTable real{};
+};
+FinishFault finishFault;
+
+bool Failing(int fd, HostCall call) {
+  if (fd < 0 || fd != finishFault.fd || call != finishFault.call) return false;
+  errno = EIO;
+  return true;
+}
+
+int FinishOpen(int dirfd, const char* path, int flags, unsigned mode) {
+  const int fd = finishFault.real.open(dirfd, path, flags, mode);
+  if (fd < 0 || (flags & O_ACCMODE) == O_RDONLY) return fd;
+  std::error_code error;
+  const std::string host = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+  const std::string& suffix = finishFault.suffix;
+  if (host.size() >= suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0)
+    finishFault.fd = fd;
+  return fd;
+}
+
+int FinishClose(int fd) {
+  const bool fail = Failing(fd, HostCall::Close);
+  if (fd == finishFault.fd) finishFault.fd = -1;
+  finishFault.real.close(fd);
+  return fail ? -1 : 0;
+}
+
+int FinishTime(int dirfd, const char* path, const struct timespec times[2], int flags) {
+  if (path == nullptr && Failing(dirfd, HostCall::Utimensat)) return -1;
+  return finishFault.real.utimensat(dirfd, path, times, flags);
+}
+
+int FinishMode(int fd, const char* path, unsigned mode) {
+  if (path == nullptr && Failing(fd, HostCall::Chmod)) return -1;
+  return finishFault.real.chmod(fd, path, mode);
+}
+
+void InstallFinishFault(const std::string& suffix, HostCall call) {
+  finishFault = FinishFault{suffix, call, -1, HostCallDefaults()};
+  HostCallTable& table = hostCallState.table;
+  table.open = FinishOpen;
+  table.close = FinishClose;
+  table.utimensat = FinishTime;
+  table.chmod = FinishMode;
+}
+
+// A file whose close, time or attributes fail once its data is written may
+// have lost it: UNPACK of a pack and of a PKZIP archive names the file, and
+// says nothing of it when nothing fails. B.BIN is read-only, so both give it
+// a mode.
+TEST_F(FaultInjectionTest, AnOutputFileWhoseEndFailsIsNamed) {
+  fs::permissions(Path("src/B.BIN"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(Run(true, kMethodDeflate, "src\\*.* pack\\DATA.QVZ").code, 0);
+  const qvtest::RunResult zipped =
+      qvtest::RunProgram("/usr/bin/python3", {"-c",
+                                              "import sys, zipfile\n"
+                                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                              "    info = zipfile.ZipInfo('B.BIN', (2018, 1, 15, 10, 30, 0))\n"
+                                              "    info.create_system, info.external_attr = 3, 0o100444 << 16\n"
+                                              "    z.writestr(info, open(sys.argv[2], 'rb').read())\n",
+                                              Path("pack/X.ZIP"), Path("src/B.BIN")});
+  ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+  auto namesIt = [&](const Outcome& outcome) {
+    for (const std::string& line : Lines(outcome.output)) {
+      if (!Ordinary(line) && Contains(line, "B.BIN")) return true;
+    }
+    return std::any_of(boxes_.begin(), boxes_.end(), [](const std::string& box) { return Contains(box, "B.BIN"); });
+  };
+  for (const char* archive : {"pack\\DATA.QVZ", "pack\\X.ZIP"}) {
+    const std::string arguments = std::string(archive) + " *.* x\\";
+    Clear(Path("x"));
+    const Outcome clean = Run(false, 0, arguments);
+    EXPECT_EQ(clean.code, 0) << archive;
+    EXPECT_FALSE(namesIt(clean)) << archive << "\n" << clean.output;
+    for (const HostCall call : {HostCall::Close, HostCall::Utimensat, HostCall::Chmod}) {
+      const std::string where = std::string(archive) + ", " + kCallNames[static_cast<int>(call)] + " fails";
+      Clear(Path("x"));
+      const Outcome outcome = Run(false, 0, arguments, [&] { InstallFinishFault("/x/B.BIN", call); });
+      EXPECT_TRUE(namesIt(outcome)) << where << "\n" << outcome.output;
+      EXPECT_EQ(finishFault.fd, -1) << where << ": the file was not closed";
+    }
+  }
+}
 
 // A folder that cannot be listed selects nothing, and says so; PACK then
 // makes no pack.
