@@ -129,8 +129,12 @@ void PackDeflatedData(const std::string& fullName) {
     if (status != Z_OK) {
       const std::string text = ZFailureText(status, stream.get(), fullName);
       if (!text.empty()) ConsoleWriteLine(text);
+      DeflateClose(stream);
+    } else {
+      // The close deflates and hands over what is held: the file's data is
+      // short when it fails.
+      status = DeflateClose(stream);
     }
-    DeflateClose(stream);
   }
   if (status != Z_OK) ConsoleWriteLine("Error " + std::to_string(status) + " on file " + Run.packFileName);
   FlushCodecBlock();
