@@ -42,6 +42,9 @@ void ResetUnpackRun() {
   u.packFullFor.clear();
   u.packFull.clear();
   u.packFullLast.clear();
+  u.destinationSpec.clear();
+  u.destinationFolder.clear();
+  u.destination.clear();
   u.skipEntry = 0;
   u.listFile = TextFile{};
   u.output = ByteFile{};

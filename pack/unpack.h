@@ -61,8 +61,9 @@ struct UnpackRun {
   ~UnpackRun();
 };
 extern UnpackRun unpackRun;
-// Closes what a run left open (an error ended it) and starts afresh; the
-// LZW expander is kept.
+// Closes what a run left open (an error ended it) and clears what the run
+// keeps, its name caches too; the LZW expander and the inflate buffer, room
+// that holds nothing from one entry to the next, are kept.
 void ResetUnpackRun();
 
 // The whole command. listing: CAT.
