@@ -185,7 +185,7 @@ void UnpackFileEntry() {
   const VolumeInput& in = volumeInput;
   ++u.foundForSpec;
   ++u.filesFound;
-  // Built in the same string each time: no allocation per entry.
+  // Built in the run's string, whose room is kept from one entry to the next.
   std::string& line = u.listingLine;
   line.clear();
   if (u.listing) line.append(in.segment == 1 ? "  " : std::to_string(in.segment) + " ");
