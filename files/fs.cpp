@@ -72,7 +72,7 @@ bool FsWrite(FsHandle handle, const void* buffer, uint16_t count, uint16_t& writ
   size_t done = 0;
   int32_t code = PlatformWriteFile(handle, buffer, count, done);
   written = static_cast<uint16_t>(done);
-  if (code == 0 && done < count) code = 101;
+  if (code == 0 && done < count) code = kIoDiskWrite;
   return Done(code);
 }
 
@@ -81,7 +81,7 @@ bool FsWriteTwo(FsHandle handle, const void* first, uint16_t firstCount, const v
   size_t done = 0;
   int32_t code = PlatformWriteFileTwo(handle, first, firstCount, second, secondCount, done);
   written = static_cast<uint32_t>(done);
-  if (code == 0 && done < static_cast<size_t>(firstCount) + secondCount) code = 101;
+  if (code == 0 && done < static_cast<size_t>(firstCount) + secondCount) code = kIoDiskWrite;
   return Done(code);
 }
 

@@ -56,7 +56,7 @@ int32_t ByteWrite(ByteFile& file, const void* buffer, uint32_t count, uint32_t& 
   size_t done = 0;
   int32_t code = PlatformWriteFile(file.handle, buffer, count, done);
   written = static_cast<uint32_t>(done);
-  if (code == 0 && done < count) code = 101;
+  if (code == 0 && done < count) code = kIoDiskWrite;
   return code;
 }
 

@@ -50,7 +50,7 @@ void WritePending(TextFile& file) {
   size_t wanted = file.buffer.size();
   file.buffer.clear();
   if (code != 0) Raise(code);
-  if (done < wanted) Raise(101);
+  if (done < wanted) Raise(kIoDiskWrite);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void TextClose(TextFile& file) {
   if (file.writing && !file.buffer.empty()) {
     size_t done = 0;
     code = PlatformWriteFile(file.handle, file.buffer.data(), file.buffer.size(), done);
-    if (code == 0 && done < file.buffer.size()) code = 101;
+    if (code == 0 && done < file.buffer.size()) code = kIoDiskWrite;
   }
   int32_t closed = PlatformCloseFile(file.handle);
   if (code == 0 && file.writing) code = closed;

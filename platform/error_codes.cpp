@@ -22,7 +22,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EACCES, kErrorAccessDenied},
     {EPERM, kErrorAccessDenied},
     {EISDIR, kErrorAccessDenied},
-    {EBADF, 6},
+    {EBADF, kErrorInvalidHandle},
     {ENOMEM, 8},
     {EXDEV, kErrorNotSameDevice},
     {EROFS, kErrorWriteProtect},

@@ -14,6 +14,7 @@ inline constexpr int32_t kErrorFileNotFound = 2;
 inline constexpr int32_t kErrorPathNotFound = 3;
 inline constexpr int32_t kErrorTooManyOpenFiles = 4;
 inline constexpr int32_t kErrorAccessDenied = 5;
+inline constexpr int32_t kErrorInvalidHandle = 6;
 inline constexpr int32_t kErrorNotSameDevice = 17;
 inline constexpr int32_t kErrorNoMoreFiles = 18;
 inline constexpr int32_t kErrorWriteProtect = 19;
@@ -26,6 +27,9 @@ inline constexpr int32_t kErrorInvalidName = 123;
 inline constexpr int32_t kErrorAlreadyExists = 183;
 inline constexpr int32_t kErrorFilenameTooLong = 206;
 inline constexpr int32_t kErrorIoDevice = 1117;
+
+// The run-time's own I/O code, not a Windows one: fewer bytes written than asked.
+inline constexpr int32_t kIoDiskWrite = 101;
 
 // The code for err. ENOENT gives 2 unless pathMissing (a directory on the
 // way is missing): then 3.

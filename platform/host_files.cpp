@@ -186,14 +186,14 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
 void HostFilesReset() { hostFilesState = HostFilesState{}; }
 
 int32_t PlatformCloseFile(int64_t handle) {
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   if (handle == hostFilesState.createdHandle) hostFilesState.createdHandle = -1;
   return HostClose(static_cast<int>(handle)) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
 int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& done) {
   done = 0;
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   char* out = static_cast<char*>(buffer);
   while (done < count) {
     int64_t got = HostRead(static_cast<int>(handle), out + done, count - done);
@@ -209,7 +209,7 @@ int32_t PlatformReadFile(int64_t handle, void* buffer, size_t count, size_t& don
 
 int32_t PlatformWriteFile(int64_t handle, const void* buffer, size_t count, size_t& done) {
   done = 0;
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   const char* in = static_cast<const char*>(buffer);
   while (done < count) {
     int64_t put = HostWrite(static_cast<int>(handle), in + done, count - done);
@@ -226,7 +226,7 @@ int32_t PlatformWriteFile(int64_t handle, const void* buffer, size_t count, size
 int32_t PlatformWriteFileTwo(int64_t handle, const void* first, size_t firstCount, const void* second,
                              size_t secondCount, size_t& done) {
   done = 0;
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   const char* a = static_cast<const char*>(first);
   const char* b = static_cast<const char*>(second);
   while (done < firstCount) {
@@ -246,7 +246,7 @@ int32_t PlatformWriteFileTwo(int64_t handle, const void* first, size_t firstCoun
 
 int32_t PlatformSeekFile(int64_t handle, int64_t offset, SeekFrom from, int64_t& position) {
   position = -1;
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
   off_t result = ::lseek(static_cast<int>(handle), static_cast<off_t>(offset), whence);
   if (result < 0) return errno == EINVAL ? 131 : PlatformErrorCode(errno);  // 131: a negative position
@@ -256,7 +256,7 @@ int32_t PlatformSeekFile(int64_t handle, int64_t offset, SeekFrom from, int64_t&
 
 int32_t PlatformFileSize(int64_t handle, int64_t& size) {
   size = -1;
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   struct stat st;
   if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
   size = st.st_size;
@@ -271,7 +271,7 @@ int32_t PlatformTruncateFile(int64_t handle) {
 }
 
 int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   int64_t seconds = 0;
   int64_t nanoseconds = 0;
   PlatformUnixFromFileTime(fileTime, seconds, nanoseconds);
@@ -284,7 +284,7 @@ int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
 }
 
 int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes) {
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   HostFilesState& files = hostFilesState;
   const bool madeHere = handle == files.createdHandle;
   unsigned mode;
@@ -307,7 +307,7 @@ int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes) {
 
 int32_t PlatformGetFileTimes(int64_t handle, int64_t& creationTime, int64_t& lastAccessTime, int64_t& lastWriteTime) {
   creationTime = lastAccessTime = lastWriteTime = 0;
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   struct stat st;
   if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
   lastWriteTime = PlatformFileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);

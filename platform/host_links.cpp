@@ -14,7 +14,7 @@
 namespace qv {
 
 int32_t PlatformSetFilePermissions(int64_t handle, uint32_t mode) {
-  if (handle < 0) return 6;
+  if (handle < 0) return kErrorInvalidHandle;
   const mode_t mask = umask(0);
   umask(mask);
   HostFilesState& files = hostFilesState;

@@ -32,7 +32,7 @@ void WriteOut(size_t count) {
   const bool written = std::fwrite(Console.outputBuffer.data(), 1, count, out) == count && std::fflush(out) == 0;
   Console.outputBuffer.erase(0, count);  // gone, written or not
   if (!written) {
-    int32_t code = errno != 0 ? PlatformErrorCode(errno) : 101;  // 101: a short write without a cause
+    int32_t code = errno != 0 ? PlatformErrorCode(errno) : kIoDiskWrite;  // a short write without a cause
     std::clearerr(out);
     throw EInOutError(code, QV_HERE);
   }
