@@ -7,12 +7,6 @@
 
 namespace qv {
 
-namespace {
-
-constexpr int32_t kFileNotOpen = 103;
-
-}  // namespace
-
 bool FsOpenBinary(ByteFile& file, const std::string& name, FsMode mode) {
   OpenRequest request;
   switch (mode) {
@@ -43,7 +37,7 @@ bool FsOpenBinary(ByteFile& file, const std::string& name, FsMode mode) {
 
 int32_t ByteRead(ByteFile& file, void* buffer, uint32_t count, uint32_t& read) {
   read = 0;
-  if (!ByteIsOpen(file)) return kFileNotOpen;
+  if (!ByteIsOpen(file)) return kIoFileNotOpen;
   size_t done = 0;
   int32_t code = PlatformReadFile(file.handle, buffer, count, done);
   read = static_cast<uint32_t>(done);
@@ -52,7 +46,7 @@ int32_t ByteRead(ByteFile& file, void* buffer, uint32_t count, uint32_t& read) {
 
 int32_t ByteWrite(ByteFile& file, const void* buffer, uint32_t count, uint32_t& written) {
   written = 0;
-  if (!ByteIsOpen(file)) return kFileNotOpen;
+  if (!ByteIsOpen(file)) return kIoFileNotOpen;
   size_t done = 0;
   int32_t code = PlatformWriteFile(file.handle, buffer, count, done);
   written = static_cast<uint32_t>(done);
@@ -61,7 +55,7 @@ int32_t ByteWrite(ByteFile& file, const void* buffer, uint32_t count, uint32_t& 
 }
 
 int32_t ByteSeek(ByteFile& file, int64_t position) {
-  if (!ByteIsOpen(file)) return kFileNotOpen;
+  if (!ByteIsOpen(file)) return kIoFileNotOpen;
   int64_t reached = 0;
   return PlatformSeekFile(file.handle, position, SeekFrom::Start, reached);
 }
@@ -73,7 +67,7 @@ int64_t ByteSize(ByteFile& file) {
 }
 
 int32_t ByteClose(ByteFile& file) {
-  if (!ByteIsOpen(file)) return kFileNotOpen;
+  if (!ByteIsOpen(file)) return kIoFileNotOpen;
   int32_t code = PlatformCloseFile(file.handle);
   file.handle = kFsInvalidHandle;
   return code;

@@ -12,19 +12,18 @@ namespace {
 
 constexpr size_t kTextChunk = 65536;
 
-constexpr int32_t kFileNotOpen = 103;
 constexpr int32_t kNotOpenForInput = 104;
 constexpr int32_t kNotOpenForOutput = 105;
 
 [[noreturn]] void Raise(int32_t code) { throw EInOutError(code, QV_HERE); }
 
 void CheckReading(const TextFile& file) {
-  if (file.handle == kFsInvalidHandle) Raise(kFileNotOpen);
+  if (file.handle == kFsInvalidHandle) Raise(kIoFileNotOpen);
   if (file.writing) Raise(kNotOpenForInput);
 }
 
 void CheckWriting(const TextFile& file) {
-  if (file.handle == kFsInvalidHandle) Raise(kFileNotOpen);
+  if (file.handle == kFsInvalidHandle) Raise(kIoFileNotOpen);
   if (!file.writing) Raise(kNotOpenForOutput);
 }
 

@@ -23,9 +23,7 @@ struct FileEntry;
 inline constexpr uint32_t kDataBlockSize = 8192;       // largest data block written
 inline constexpr int32_t kSettingAttributes = 0x7FFF;  // EntryHeader.attributes of a setting
 inline constexpr const char* kMarkerName = "...";      // key of both markers
-inline constexpr size_t kEntryKeyLength = 31;          // key names are cut to this
-inline constexpr size_t kSettingKeyLength = 15;
-inline constexpr int kTypeSizeItem = 7;  // the size item: a number, typed apart from the method (6)
+inline constexpr int kTypeSizeItem = 7;                // the size item: a number, typed apart from the method (6)
 
 // What a reader gets from an entry.
 struct EntryHeader {

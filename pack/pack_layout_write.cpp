@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/path_utils.h"
+#include "config/shared_config.h"
 #include "database/database.h"
 #include "files/file_list.h"
 #include "pack/pack_layout.h"
@@ -41,7 +42,7 @@ int EntryCodePage(const std::string& path) {
 
 std::string EntryKeyName(const std::string& path) {
   const int codePage = EntryCodePage(path);
-  return PathTrimUpper(std::string(FitForArchive(PathNameExtOf(path), codePage, kEntryKeyLength)));
+  return PathTrimUpper(std::string(FitForArchive(PathNameExtOf(path), codePage, kKeyNameLimit)));
 }
 
 void WriteEntryHeader(bool moved, const FileEntry& file) {
@@ -59,7 +60,7 @@ void WriteEntryHeader(bool moved, const std::string& fullPath, int64_t lastWrite
 
   // Key and path in one code page, so that a reader can tell it from the path.
   const int codePage = EntryCodePage(path);
-  PutKeyType(moved ? std::string(kMarkerName) : NameToArchive(EntryKeyName(path), codePage, kEntryKeyLength), 0,
+  PutKeyType(moved ? std::string(kMarkerName) : NameToArchive(EntryKeyName(path), codePage, kKeyNameLimit), 0,
              kTypeTyped, kKindList);
   PutType(kTypeNumber, kKindSingle);
   PutNumber(Run.activeMethod);
@@ -103,7 +104,7 @@ bool ReadNextSetting(TextFile& file, std::string& key, std::string& value) {
   size_t equals = line.find('=');
   if (equals != std::string::npos) {
     line[equals] = ' ';
-    key = ReadWord().substr(0, kSettingKeyLength);
+    key = ReadWord().substr(0, kSharedKeyLength);
     value.clear();
     if (SkipBlanks() != ' ') value = line.substr(static_cast<size_t>(Reader.linePos) - 2, kShortStringMax);
     return packLayout.iniSection == kIniSection;
@@ -112,7 +113,7 @@ bool ReadNextSetting(TextFile& file, std::string& key, std::string& value) {
   if (!word.empty() && word[0] == '[') {
     word.erase(0, 1);
     if (!word.empty() && word.back() == ']') word.pop_back();
-    packLayout.iniSection = word.substr(0, kSettingKeyLength);
+    packLayout.iniSection = word.substr(0, kSharedKeyLength);
   }
   return false;
 }

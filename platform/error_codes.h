@@ -28,8 +28,9 @@ inline constexpr int32_t kErrorAlreadyExists = 183;
 inline constexpr int32_t kErrorFilenameTooLong = 206;
 inline constexpr int32_t kErrorIoDevice = 1117;
 
-// The run-time's own I/O code, not a Windows one: fewer bytes written than asked.
-inline constexpr int32_t kIoDiskWrite = 101;
+// The run-time's own I/O codes, not Windows ones.
+inline constexpr int32_t kIoDiskWrite = 101;    // fewer bytes written than asked
+inline constexpr int32_t kIoFileNotOpen = 103;  // an operation on a file not open
 
 // The code for err. ENOENT gives 2 unless pathMissing (a directory on the
 // way is missing): then 3.
