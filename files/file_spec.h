@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_info.h"
+
 namespace qv {
 
 struct FileEntry;
 
-// The attributes a fresh spec excludes: hidden, system, volume label and
-// directory.
-inline constexpr int32_t kDefaultExcludedAttributes = 30;
+// The attributes a fresh spec excludes.
+inline constexpr int32_t kDefaultExcludedAttributes = kAttrHidden | kAttrSystem | kAttrVolumeLabel | kAttrDirectory;
 
 struct FileSpec {
   int32_t RequiredAttributes = 0;                           // all of these (low six bits) must be set

@@ -4,6 +4,7 @@
 #include "platform/ascii_text.h"
 #include "platform/calendar.h"
 #include "platform/code_page.h"
+#include "platform/file_info.h"
 #include "shell/console.h"
 #include "shell/error_report.h"
 #include "shell/run_state.h"
@@ -62,21 +63,21 @@ void DayNumberToDate(int32_t dayNumber, int32_t& year, int32_t& month, int32_t& 
 
 uint8_t AttributeSetByte(int32_t attributes) {
   uint8_t set = 0;
-  if (attributes & 0x10) set |= 1 << 3;  // directory
-  if (attributes & 0x02) set |= 1 << 4;  // hidden
-  if (attributes & 0x01) set |= 1 << 5;  // read-only
-  if (attributes & 0x04) set |= 1 << 6;  // system
-  if (attributes & 0x20) set |= 1 << 7;  // archive
+  if (attributes & kAttrDirectory) set |= 1 << 3;
+  if (attributes & kAttrHidden) set |= 1 << 4;
+  if (attributes & kAttrReadOnly) set |= 1 << 5;
+  if (attributes & kAttrSystem) set |= 1 << 6;
+  if (attributes & kAttrArchive) set |= 1 << 7;
   return set;
 }
 
 int32_t AttributesFromSetByte(uint8_t set) {
   int32_t attributes = 0;
-  if (set & (1 << 3)) attributes |= 0x10;
-  if (set & (1 << 4)) attributes |= 0x02;
-  if (set & (1 << 5)) attributes |= 0x01;
-  if (set & (1 << 6)) attributes |= 0x04;
-  if (set & (1 << 7)) attributes |= 0x20;
+  if (set & (1 << 3)) attributes |= kAttrDirectory;
+  if (set & (1 << 4)) attributes |= kAttrHidden;
+  if (set & (1 << 5)) attributes |= kAttrReadOnly;
+  if (set & (1 << 6)) attributes |= kAttrSystem;
+  if (set & (1 << 7)) attributes |= kAttrArchive;
   return attributes;
 }
 
