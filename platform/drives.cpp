@@ -358,7 +358,7 @@ bool FindAsGiven(const std::vector<std::string>& parts, char drive, bool exactMi
   std::string parent = exact;
   for (const std::string& part : parts) {
     parent = exact;
-    exact = exact == "/" ? "/" + part : exact + "/" + part;
+    exact = JoinHost(exact, part);
   }
   struct stat st;
   if (!exactMissing && ::lstat(exact.c_str(), &st) == 0) {
@@ -394,7 +394,7 @@ void WalkCase(const std::vector<std::string>& parts, char drive, CaseWalk& walk,
       }
     }
     parent = host;
-    host = host == "/" ? "/" + name : host + "/" + name;
+    host = JoinHost(host, name);
     if (i + 1 == parts.size()) {
       out.name = name;
       out.givenName = parts[i];

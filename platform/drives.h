@@ -72,6 +72,11 @@ struct HostPath {
 };
 int32_t PlatformResolvePath(const std::string& programPath, HostPath& out);
 
+// A host path for name in folder; the root takes no second slash.
+inline std::string JoinHost(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 // The full program path ("C:\DATA\X" or "\home\ann\X") for a host path.
 std::string PlatformProgramPath(const std::string& hostPath);
 // The drive a host path lies on: a letter or kNoDrive.

@@ -67,10 +67,6 @@ bool Glob(const char* mask, size_t maskLength, const std::string& name) {
   return m == maskLength;
 }
 
-std::string JoinHost(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 bool HasWildcard(const std::string& mask) { return mask.find_first_of("*?") != std::string::npos; }
 
 void Report(const std::string& hostPath) {

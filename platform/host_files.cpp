@@ -29,10 +29,6 @@ void CloseQuietly(int fd) {
   errno = saved;
 }
 
-std::string JoinHost(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // The two files of a rename or a link; neither may be a root.
 int32_t ResolveFileNames(const std::string& from, const std::string& to, HostPath& source, HostPath& target) {
   int32_t code = PlatformResolvePath(from, source);
