@@ -496,19 +496,25 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
   stream.ShowMessage(MemberText(stream, name) + ": " + why + "; " + PrintableName(outputName) + " was not kept");
 }
 
+// Makes outputName through make, and when its folder is missing and folders
+// are made, makes the folder and tries once more: one that is there costs
+// nothing.
+template <typename Make>
+bool WithFolderMade(const std::string& outputName, bool makeFolders, Make make) {
+  if (make()) return true;
+  if (!makeFolders || FsLastError != kErrorPathNotFound) return false;
+  FsMakePath(PathDirOf(outputName));
+  return make();
+}
+
 // Writes one member to outputName. False when the output file cannot be
 // created, which ends the extraction.
 bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
                    bool makeFolders, uint32_t unixMode, uint8_t* transfer) {
   PkzipEntryInfo& info = *PkzipInfoOf(entry);
-  // The folder is made when the open finds it missing: one that is there
-  // costs nothing.
   FsHandle out = kFsInvalidHandle;
-  bool opened = FsOpen(out, "", outputName, FsMode::Write);
-  if (!opened && makeFolders && FsLastError == kErrorPathNotFound) {
-    FsMakePath(PathDirOf(outputName));
-    opened = FsOpen(out, "", outputName, FsMode::Write);
-  }
+  const bool opened =
+      WithFolderMade(outputName, makeFolders, [&] { return FsOpen(out, "", outputName, FsMode::Write); });
   if (!opened) {
     stream.ShowMessage(CreateErrorText(FsLastError, outputName, makeFolders));
     return false;
@@ -599,11 +605,7 @@ void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& na
     return;
   }
   std::replace(target.begin(), target.end(), '\\', '/');
-  bool made = FsMakeLink(outputName, target);
-  if (!made && makeFolders && FsLastError == kErrorPathNotFound) {
-    FsMakePath(PathDirOf(outputName));
-    made = FsMakeLink(outputName, target);
-  }
+  const bool made = WithFolderMade(outputName, makeFolders, [&] { return FsMakeLink(outputName, target); });
   if (!made) stream.ShowMessage(ErrorText(FsLastError, outputName));
 }
 
