@@ -146,12 +146,6 @@ bool MatchName(std::string_view pattern, std::string_view name) {
   return MatchStars(patternBase, name, true);
 }
 
-std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty) {
-  std::string out;
-  AppendMask(out, source, mask, keepWhenEmpty);
-  return out;
-}
-
 void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty) {
   // "*" alone, the usual mask, copies the source whatever its characters.
   if ((keepWhenEmpty && mask.empty()) || mask == "*") {

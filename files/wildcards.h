@@ -21,9 +21,7 @@ bool MatchName(std::string_view pattern, std::string_view name);
 // "?" copies the source character at its position, "*" the rest of the
 // source, anything else is copied as it is. Cut at 255.
 //   ("REPORT", "??X*") => "REXORT";  ("AB", "???X") => "ABX"
-// An empty mask gives the source when keepWhenEmpty is set.
-std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty);
-// The same, appended to out.
+// An empty mask gives the source when keepWhenEmpty is set. Appended to out.
 void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty);
 
 // "C:" of a drive path, "\\SERVER\SHARE" of a UNC path, else empty.

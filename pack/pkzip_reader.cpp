@@ -143,7 +143,7 @@ bool IsLinkInside(const std::string& target, int32_t depth) {
   return climbs <= depth;
 }
 
-// Where a member goes. Unlike UNPACK's OutputNameFor, the destination is not
+// Where a member goes. Unlike UNPACK's BuildOutputName, the destination is not
 // cut after its tail is added.
 std::string MemberOutputName(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
   size_t marker = outputSpec.find("\\\\");

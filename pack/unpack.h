@@ -74,10 +74,9 @@ void Unpack(bool listing);
 // rest of the entry is skipped.
 void UnpackFileEntry();
 
-// outputName for the current entry from its key, its stored path and the
-// output spec (a doubled backslash puts the stored folder in its place).
-std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec);
-// The same, built in name (the run's outputName keeps its room that way).
+// The output name of the current entry from its key, its stored path and
+// the output spec (a doubled backslash puts the stored folder in its place),
+// built in name: the run's outputName keeps its room that way.
 void BuildOutputName(std::string& name, const std::string& key, const std::string& storedPath,
                      const std::string& outputSpec);
 

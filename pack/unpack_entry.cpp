@@ -148,12 +148,6 @@ bool IsPlainKey(const std::string& key) {
   return !blank && key != ".";
 }
 
-std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
-  std::string name;
-  BuildOutputName(name, key, storedPath, outputSpec);
-  return name;
-}
-
 void BuildOutputName(std::string& name, const std::string& key, const std::string& storedPath,
                      const std::string& outputSpec) {
   name.clear();

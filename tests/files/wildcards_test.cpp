@@ -9,6 +9,12 @@
 namespace qv {
 namespace {
 
+std::string ApplyMask(std::string_view source, std::string_view mask, bool keepWhenEmpty) {
+  std::string out;
+  AppendMask(out, source, mask, keepWhenEmpty);
+  return out;
+}
+
 struct MatchCase {
   const char* pattern;
   const char* name;

@@ -10,6 +10,12 @@ namespace {
 
 class UnpackEntryTest : public UnpackFixture {};
 
+std::string OutputNameFor(const std::string& key, const std::string& storedPath, const std::string& outputSpec) {
+  std::string name;
+  BuildOutputName(name, key, storedPath, outputSpec);
+  return name;
+}
+
 struct OutputNameCase {
   const char* key;
   const char* storedPath;
