@@ -42,11 +42,6 @@ struct DatabaseFile {
   std::string name;                          // as passed to the open or create
   uint8_t buffer[kDatabaseBufferSize] = {};  // a writer's
   std::vector<uint8_t> readBuffer;           // a reader's, kDatabaseReadBufferSize bytes
-  // Buffer state while another handle is current. A writer keeps its
-  // flushed count in savedBase.
-  int32_t savedIndex = 0;
-  int32_t savedFill = 0;
-  int64_t savedBase = 0;
   uint32_t headerValue = 0;
   bool scrambled = false;
   int64_t contentStart = 0;  // bytes before it are the header, stored plain
@@ -54,13 +49,12 @@ struct DatabaseFile {
 };
 
 // The current reader and its live buffer state; its read position is
-// base + index. Handles set aside by a later open wait in `suspended`.
+// base + index.
 struct DatabaseReader {
   std::unique_ptr<DatabaseFile> file;
   int32_t index = 0;  // next byte within the buffer
   int32_t fill = 0;   // valid bytes in the buffer
   int64_t base = 0;   // file offset of buffer[0]
-  std::vector<std::unique_ptr<DatabaseFile>> suspended;
 };
 
 // The current writer: fill bytes wait in the buffer, flushed are on disk.
@@ -68,7 +62,6 @@ struct DatabaseWriter {
   std::unique_ptr<DatabaseFile> file;
   int32_t fill = 0;
   int64_t flushed = 0;
-  std::vector<std::unique_ptr<DatabaseFile>> suspended;
 };
 
 extern DatabaseReader CurrentReader;
@@ -80,19 +73,15 @@ extern int32_t openResult;
 // Closes every handle (writers without their trailer) and clears the state.
 void ResetDatabaseState();
 
-// Opening and closing.
+// Opening and closing. An open or create first closes the current reader or
+// writer, a writer without its trailer: there is one of each, and a file
+// left unfinished must not look finished.
 bool OpenDatabase(const std::string& name);
 bool CreateDatabase(const std::string& name);
 void WriteTitle(const std::string& text);  // right after CreateDatabase
 std::string ReadTitle();                   // the current reader's, <= 64 characters
 void CloseReader();
 void CloseWriter();  // writes the content's 0x00 and the trailer first
-// Makes a handle set aside by a later open current again (its buffer state
-// comes back); the current one is set aside in its place. Only tests call
-// them: the program never goes back to a handle it set aside, and these are
-// the one way to show that setting aside keeps its position and bytes.
-bool SelectReader(DatabaseFile* file);
-bool SelectWriter(DatabaseFile* file);
 
 // Byte stream of the current reader.
 uint8_t GetByteRefilling();  // GetByte once the buffer is used up

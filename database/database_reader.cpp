@@ -57,18 +57,6 @@ void Refill() {
   if (!TryRefill()) RaiseEndOfFile(Reader().base - 1);
 }
 
-void SetAsideReader() {
-  DatabaseReader& r = CurrentReader;
-  if (!r.file) return;
-  r.file->savedIndex = r.index;
-  r.file->savedFill = r.fill;
-  r.file->savedBase = r.base;
-  r.suspended.push_back(std::move(r.file));
-  r.index = 0;
-  r.fill = 0;
-  r.base = 0;
-}
-
 void DropReader() {
   DatabaseReader& r = CurrentReader;
   if (r.file && r.file->file != kFsInvalidHandle) FsClose(r.file->file);
@@ -111,7 +99,7 @@ int32_t ReadHeader() {
 }  // namespace
 
 bool OpenDatabase(const std::string& name) {
-  SetAsideReader();
+  DropReader();
   if (name.empty()) {
     openResult = kOpenNoName;
     return false;
@@ -138,23 +126,6 @@ bool OpenDatabase(const std::string& name) {
 }
 
 void CloseReader() { DropReader(); }
-
-bool SelectReader(DatabaseFile* file) {
-  DatabaseReader& r = CurrentReader;
-  if (file == nullptr) return false;
-  if (r.file.get() == file) return true;
-  auto it = std::find_if(r.suspended.begin(), r.suspended.end(),
-                         [file](const std::unique_ptr<DatabaseFile>& f) { return f.get() == file; });
-  if (it == r.suspended.end()) return false;
-  std::unique_ptr<DatabaseFile> chosen = std::move(*it);
-  r.suspended.erase(it);
-  SetAsideReader();
-  r.file = std::move(chosen);
-  r.index = r.file->savedIndex;
-  r.fill = r.file->savedFill;
-  r.base = r.file->savedBase;
-  return true;
-}
 
 std::string ReadTitle() {
   int64_t keep = ReadPosition();

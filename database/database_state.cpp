@@ -12,9 +12,7 @@ void ResetDatabaseState() {
     file.reset();
   };
   close(CurrentReader.file);
-  for (auto& file : CurrentReader.suspended) close(file);
   close(CurrentWriter.file);
-  for (auto& file : CurrentWriter.suspended) close(file);
   CurrentReader = DatabaseReader{};
   CurrentWriter = DatabaseWriter{};
   openResult = 0;

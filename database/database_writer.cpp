@@ -47,16 +47,6 @@ void Flush() {
   w.fill = 0;
 }
 
-void SetAsideWriter() {
-  DatabaseWriter& w = CurrentWriter;
-  if (!w.file) return;
-  w.file->savedFill = w.fill;
-  w.file->savedBase = w.flushed;
-  w.suspended.push_back(std::move(w.file));
-  w.fill = 0;
-  w.flushed = 0;
-}
-
 void DropWriter() {
   DatabaseWriter& w = CurrentWriter;
   if (w.file && w.file->file != kFsInvalidHandle) FsClose(w.file->file);
@@ -68,7 +58,7 @@ void DropWriter() {
 }  // namespace
 
 bool CreateDatabase(const std::string& name) {
-  SetAsideWriter();
+  DropWriter();
   if (name.empty()) {
     openResult = kOpenNoName;
     return false;
@@ -122,22 +112,6 @@ void CloseWriter() {
   DropWriter();
   // A close that fails may have lost data: not reported as success.
   if (!FsClose(handle)) RaiseWriteError(FsLastError, size);
-}
-
-bool SelectWriter(DatabaseFile* file) {
-  DatabaseWriter& w = CurrentWriter;
-  if (file == nullptr) return false;
-  if (w.file.get() == file) return true;
-  auto it = std::find_if(w.suspended.begin(), w.suspended.end(),
-                         [file](const std::unique_ptr<DatabaseFile>& f) { return f.get() == file; });
-  if (it == w.suspended.end()) return false;
-  std::unique_ptr<DatabaseFile> chosen = std::move(*it);
-  w.suspended.erase(it);
-  SetAsideWriter();
-  w.file = std::move(chosen);
-  w.fill = w.file->savedFill;
-  w.flushed = w.file->savedBase;
-  return true;
 }
 
 void PutByte(uint8_t value) {

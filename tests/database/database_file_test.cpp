@@ -1,6 +1,6 @@
 // The container: header checks and open results, the title, the trailer,
-// the buffered byte streams and their errors, scrambled files, and the
-// saved buffer states of readers and writers set aside.
+// the buffered byte streams and their errors, scrambled files, and one
+// reader and one writer at a time.
 #include <cerrno>
 #include <numeric>
 #include <vector>
@@ -423,47 +423,27 @@ TEST_F(WriterTest, FileBeingWrittenCannotBeOpened) {
   EXPECT_TRUE(qv::OpenDatabase(PathOf("X.DB")));
 }
 
-class SavedStateTest : public DatabaseTest {};
+class CurrentFileTest : public DatabaseTest {};
 
-TEST_F(SavedStateTest, ReaderSetAsideComesBackWhereItWas) {
-  std::string a = Pattern(5000);
-  std::string b(3000, 'b');
-  WriteFile(PathOf("A.DB"), Header() + a);
-  WriteFile(PathOf("B.DB"), Header() + b);
+// There is one reader and one writer: a second open lets go of the first
+// file, and a writer let go of this way gets no trailer.
+TEST_F(CurrentFileTest, OpeningAnotherClosesTheCurrentOne) {
+  WriteFile(PathOf("A.DB"), Header() + std::string(100, 'a'));
+  WriteFile(PathOf("B.DB"), Header() + std::string(100, 'b'));
   ASSERT_TRUE(qv::OpenDatabase(PathOf("A.DB")));
-  qv::DatabaseFile* first = qv::CurrentReader.file.get();
-  qv::SeekTo(100);
   ASSERT_TRUE(qv::OpenDatabase(PathOf("B.DB")));
   EXPECT_EQ(qv::GetByte(), 'b');
-  int64_t reads = Calls(HostCall::Read);
-  ASSERT_TRUE(qv::SelectReader(first));
-  EXPECT_EQ(qv::ReadPosition(), 100);
-  EXPECT_EQ(qv::GetByte(), static_cast<uint8_t>(a[84]));
-  EXPECT_EQ(Calls(HostCall::Read), reads);
-  qv::CloseReader();
-  EXPECT_EQ(qv::CurrentReader.file, nullptr);
-  ASSERT_EQ(qv::CurrentReader.suspended.size(), 1u);
-  ASSERT_TRUE(qv::SelectReader(qv::CurrentReader.suspended[0].get()));
-  EXPECT_EQ(qv::GetByte(), 'b');
-  EXPECT_FALSE(qv::SelectReader(first));  // closed
-}
-
-TEST_F(SavedStateTest, WritersSetAsideKeepTheirBytes) {
-  ASSERT_TRUE(qv::CreateDatabase(PathOf("A.DB")));
-  qv::DatabaseFile* first = qv::CurrentWriter.file.get();
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("A.DB"))) << "A.DB is no longer held by a reader";
   qv::PutKeyType("A", 0, 6, 0);
-  ASSERT_TRUE(qv::CreateDatabase(PathOf("B.DB")));
-  qv::PutKeyType("B", 0, 6, 0);
-  qv::PutNumber(2);
+  ASSERT_TRUE(qv::CreateDatabase(PathOf("C.DB")));
+  EXPECT_EQ(ReadFile(PathOf("A.DB")), "") << "its waiting bytes went with it";
+  EXPECT_FALSE(qv::OpenDatabase(PathOf("A.DB")));
+  EXPECT_EQ(qv::openResult, qv::kOpenNotDatabase) << "not a sharing violation: A.DB was closed";
   qv::CloseWriter();
-  ASSERT_TRUE(qv::SelectWriter(first));
-  qv::PutNumber(1);
-  qv::CloseWriter();
-  EXPECT_EQ(ReadFile(PathOf("A.DB")), Header() + Bytes({1, 'A', 0, 6, 1, 0}) + kTrailer);
-  EXPECT_EQ(ReadFile(PathOf("B.DB")), Header() + Bytes({1, 'B', 0, 6, 2, 0}) + kTrailer);
+  EXPECT_EQ(ReadFile(PathOf("C.DB")), Header() + Bytes({0}) + kTrailer);
 }
 
-TEST_F(SavedStateTest, ClosingWithNothingOpenDoesNothing) {
+TEST_F(CurrentFileTest, ClosingWithNothingOpenDoesNothing) {
   qv::CloseReader();
   qv::CloseWriter();
   EXPECT_EQ(qv::CurrentReader.file, nullptr);
