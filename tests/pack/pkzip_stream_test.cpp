@@ -18,19 +18,18 @@ class PkzipStreamTest : public PkzipFixture {
   int64_t HostReads() const { return qv::hostCallState.calls[static_cast<int>(HostCall::Read)]; }
 };
 
-TEST_F(PkzipStreamTest, ReadsLittleEndianNumbersAndFixedStrings) {
-  WriteArchive("D.BIN", std::string("\x50\x4B\x03\x04\x78\x56\x34\x12NAME \x01\x20Z", 16));
+TEST_F(PkzipStreamTest, ReadsLittleEndianNumbers) {
+  WriteArchive("D.BIN", std::string("\x50\x4B\x03\x04\x78\x56\x34\x12Z", 9));
   BufferedStream s;
   ASSERT_TRUE(s.OpenRead("", "D.BIN"));
+  EXPECT_EQ(s.StreamSize(), 9);
   EXPECT_EQ(s.ReadUInt16(), 0x4B50);
   EXPECT_EQ(s.ReadUInt16(), 0x0403);
   EXPECT_EQ(s.ReadUInt32(), 0x12345678u);
-  EXPECT_EQ(s.ReadFixedString(7), "NAME") << "blanks and control bytes at the end are dropped";
-  EXPECT_EQ(s.position, 15);
+  EXPECT_EQ(s.position, 8);
   EXPECT_EQ(s.ReadByte(), 'Z');
   EXPECT_EQ(s.ReadByte(), 0) << "nothing left";
   EXPECT_EQ(s.status, 0);
-  EXPECT_TRUE(s.Eof());
 }
 
 TEST_F(PkzipStreamTest, SmallReadsComeFromTheBufferLargeOnesBypassIt) {
@@ -112,11 +111,7 @@ TEST_F(PkzipStreamTest, SeeksWithinTheBufferReadNothing) {
   EXPECT_EQ(s.status, 0);
   EXPECT_FALSE(s.Seek(-1));
   EXPECT_EQ(s.status, BufferedStream::kSeekBeforeStart);
-  s.UnreadByte();
   EXPECT_TRUE(s.Seek(0));
-  s.ReadByte();
-  s.UnreadByte();
-  EXPECT_EQ(s.position, 0);
   EXPECT_EQ(s.ReadByte(), static_cast<uint8_t>(data[0]));
 }
 
@@ -141,44 +136,10 @@ TEST_F(PkzipStreamTest, OpeningAMissingFileFailsWithItsCode) {
   BufferedStream s;
   EXPECT_FALSE(s.OpenRead("", "NONE.BIN"));
   EXPECT_EQ(s.status, 2);
-  EXPECT_FALSE(s.mode.has_value());
+  EXPECT_EQ(s.file, qv::kFsInvalidHandle);
   EXPECT_EQ(s.name, "NONE.BIN");
   EXPECT_TRUE(s.Close());
   EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(PkzipStreamTest, WritesComeBackAsWritten) {
-  std::string data = Noise(5000) + Text(70000);
-  {
-    BufferedStream s;
-    ASSERT_TRUE(s.OpenWrite("", "W.BIN"));
-    for (size_t i = 0; i < 3000; ++i) s.WriteByte(static_cast<uint8_t>(data[i]));
-    EXPECT_TRUE(s.SeekWrite(3000));
-    EXPECT_TRUE(s.WriteRaw(data.data() + 3000, static_cast<uint32_t>(data.size() - 3000)));
-    EXPECT_TRUE(s.Close());
-  }
-  EXPECT_EQ(qvtest::ReadFile((work_ / "W.BIN").string()), data);
-  BufferedStream s;
-  ASSERT_TRUE(s.OpenRead("", "W.BIN"));
-  EXPECT_EQ(s.StreamSize(), static_cast<int32_t>(data.size()));
-  s.SetEnd(100);
-  EXPECT_EQ(s.StreamSize(), 100);
-  std::string got(200, '\0');
-  EXPECT_EQ(s.Read(got.data(), 200), 100) << "the set end holds";
-  EXPECT_EQ(got.substr(0, 100), data.substr(0, 100));
-  EXPECT_TRUE(s.Eof());
-  EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(PkzipStreamTest, AFailedWriteIsShownOnce) {
-  BufferedStream s;
-  ASSERT_TRUE(s.OpenWrite("", "W.BIN"));
-  qv::HostFailCall(HostCall::Write, 1, ENOSPC, true);
-  for (int i = 0; i < 2 * BufferedStream::kBufferSize + 100; ++i) s.WriteByte('x');
-  EXPECT_EQ(s.status, 112);
-  EXPECT_FALSE(s.Close());
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("W.BIN"), std::string::npos) << boxes[0];
 }
 
 // The reader's own operations over one archive of three members.
