@@ -11,7 +11,7 @@
 
 #include "files/fs.h"
 #include "platform/drives.h"
-#include "platform/name_case.h"
+#include "platform/folder_cache.h"
 
 namespace sfs = std::filesystem;
 using namespace qv;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   for (int n : {12500, 25000, 50000, 100000}) {
     sfs::remove_all(work);
     sfs::create_directories(work);
-    NameCaseReset();
+    FolderCacheReset();
     std::string folder = ProgramPath(work);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; i++) {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     double perFile = create / n * 1e6;
     if (first == 0) first = perFile;
     std::printf("%8d %14.2f %14.2f %10lld   (x%.2f of the smallest)\n", n, perFile, reopen / n * 1e6,
-                static_cast<long long>(nameCaseState.rebuilds), perFile / first);
+                static_cast<long long>(folderCache.rebuilds), perFile / first);
   }
   sfs::remove_all(work);
   return 0;

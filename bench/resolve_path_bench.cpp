@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/drives.h"
-#include "platform/name_case.h"
+#include "platform/folder_cache.h"
 
 namespace fs = std::filesystem;
 using namespace qv;
@@ -47,7 +47,7 @@ Place& ThePlace() {
 
 void Resolve(benchmark::State& state, const std::string& path, bool pinned) {
   ThePlace();
-  NameCaseReset();
+  FolderCacheReset();
   CurrentDirPin pin;
   if (!pinned) driveState.currentDirPins = 0;
   HostPath host;

@@ -10,7 +10,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/error_codes.h"
-#include "platform/name_case.h"
+#include "platform/folder_cache.h"
 
 namespace qv {
 

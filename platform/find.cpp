@@ -10,8 +10,8 @@
 #include "platform/ascii_text.h"
 #include "platform/drives.h"
 #include "platform/error_codes.h"
+#include "platform/folder_cache.h"
 #include "platform/host_calls.h"
-#include "platform/name_case.h"
 #include "platform/utf8_text.h"
 
 namespace qv {

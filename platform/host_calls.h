@@ -9,11 +9,11 @@
 // Not in the table, called directly, so no test can fail them this way: the
 // lookups of names (stat, lstat, statx, realpath, readlink, readdir and
 // closedir of an opened folder, and the open, fstat and close of the folder
-// the letter-case module holds open), getcwd and chdir, lseek, the fcntl
-// that makes a FIFO or device block again after its open, the start-up's
-// look for missing standard handles and their filling from /dev/null, every
-// fsync (of a file or a folder), link, symlink and umask, and reading /proc
-// and /sys.
+// the folder cache holds open), getcwd and chdir, lseek, the two fcntl that
+// make a FIFO or device block again after its open, the start-up's fcntl
+// look for missing standard handles and their filling from /dev/null (open,
+// dup2, close), every fsync (of a file, or of a folder with its own open and
+// close), link, symlink and umask, and reading /proc and /sys.
 #pragma once
 
 #include <dirent.h>

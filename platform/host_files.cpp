@@ -10,8 +10,8 @@
 #include "platform/drives.h"
 #include "platform/error_codes.h"
 #include "platform/file_info.h"
+#include "platform/folder_cache.h"
 #include "platform/host_calls.h"
-#include "platform/name_case.h"
 
 namespace qv {
 
@@ -81,7 +81,7 @@ int OpenEntry(const OpenRequest& request, const HostPath& host, bool& exists, st
     const int flags = OpenFlags(request, exists);
     // A new file of a folder held open is made through it, as it was found
     // missing there.
-    const int held = creating && !exists && host.missing ? NameCaseHeldFolder(host.parent) : -1;
+    const int held = creating && !exists && host.missing ? HeldFolderHandle(host.parent) : -1;
     const int fd =
         held >= 0 ? HostOpenAt(held, host.name.c_str(), flags, 0666) : HostOpen(host.path.c_str(), flags, 0666);
     if (fd >= 0) return fd;

@@ -8,6 +8,8 @@
 // read-only file opened for writing (5, also for root). Sharing uses flock,
 // taken without waiting; a conflict is a sharing violation (32) and leaves
 // the file untouched: truncation comes only once the lock is held.
+//
+// Across calls the module keeps one thing, the new-file mode cache below.
 #pragma once
 
 #include <cstddef>

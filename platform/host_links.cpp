@@ -7,9 +7,9 @@
 
 #include "platform/drives.h"
 #include "platform/error_codes.h"
+#include "platform/folder_cache.h"
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
-#include "platform/name_case.h"
 
 namespace qv {
 

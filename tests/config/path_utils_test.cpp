@@ -5,6 +5,7 @@
 
 #include "files/fs.h"
 #include "platform/drives.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -133,7 +134,7 @@ class PathFullTest : public ::testing::Test {
     ASSERT_EQ(FsCurrentDir(' '), "C:\\WORK\\");
   }
   void TearDown() override {
-    DrivesReset();
+    qvtest::ResetBaseLayers();
     std::filesystem::current_path(savedCwd_);
   }
   qvtest::TempDir dir_;

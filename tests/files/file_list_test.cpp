@@ -11,6 +11,7 @@
 
 #include "files/fs.h"
 #include "platform/drives.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -31,7 +32,7 @@ struct ListHolder {
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DrivesReset();
+    qvtest::ResetBaseLayers();
     saved_ = std::filesystem::current_path();
     root_ = PlatformProgramPath(dir_.path()) + "\\";
   }

@@ -7,6 +7,7 @@
 
 #include "files/fs.h"
 #include "platform/drives.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -16,7 +17,7 @@ namespace {
 class SplitFileSpecTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DrivesReset();
+    qvtest::ResetBaseLayers();
     saved_ = std::filesystem::current_path();
     ASSERT_TRUE(FsChangeDir(PlatformProgramPath(dir_.path())));
     current_ = FsCurrentDir(' ');
@@ -24,7 +25,7 @@ class SplitFileSpecTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::current_path(saved_);
-    DrivesReset();
+    qvtest::ResetBaseLayers();
   }
 
   static FileSpec Split(const std::string& text, bool quoted = false) {

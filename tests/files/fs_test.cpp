@@ -8,8 +8,8 @@
 
 #include "platform/drives.h"
 #include "platform/exception.h"
+#include "platform/folder_cache.h"
 #include "platform/host_calls.h"
-#include "platform/name_case.h"
 #include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 

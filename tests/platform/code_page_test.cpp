@@ -1,4 +1,5 @@
 #include "platform/code_page.h"
+#include "tests/support/reset_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ class CodePageTest : public ::testing::Test {
   void TearDown() override { Clear(); }
   static void Clear() {
     for (const char* name : {"QVZIP_CODEPAGE", "QVZIP_OEMCP", "LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
-    CodePageReset();
+    qvtest::ResetPlatformLayer();
   }
 };
 

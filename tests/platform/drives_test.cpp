@@ -12,6 +12,7 @@
 #include "platform/host_calls.h"
 #include "platform/program_path.h"
 #include "platform/volumes.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -22,12 +23,11 @@ class DrivesTest : public ::testing::Test {
   void SetUp() override {
     char buffer[PATH_MAX];
     saved_ = ::getcwd(buffer, sizeof buffer);
-    HostCallsReset();
+    qvtest::ResetPlatformLayer();
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(saved_.c_str()), 0);
-    HostCallsReset();
-    DrivesReset();
+    qvtest::ResetPlatformLayer();
   }
   std::string Host(const std::string& relative) { return dir_ / relative; }
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/drives.h"
-#include "platform/name_case.h"
+#include "platform/folder_cache.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -18,11 +19,10 @@ namespace {
 class FindTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NameCaseReset();
-    findState = FindState{};
+    qvtest::ResetPlatformLayer();
     ASSERT_TRUE(DrivesConfigure("C=" + dir_.path()));
   }
-  void TearDown() override { DrivesReset(); }
+  void TearDown() override { qvtest::ResetPlatformLayer(); }
   std::string Host(const std::string& relative) { return dir_ / relative; }
   void Touch(const std::string& relative) { qvtest::WriteFile(Host(relative), "x"); }
 

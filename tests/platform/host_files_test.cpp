@@ -13,8 +13,9 @@
 
 #include "platform/drives.h"
 #include "platform/file_info.h"
+#include "platform/folder_cache.h"
 #include "platform/host_calls.h"
-#include "platform/name_case.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -30,14 +31,12 @@ const OpenRequest kWriteModes[] = {kUpdate, kCreate, kAppend};
 class HostFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostCallsReset();
-    NameCaseReset();
+    qvtest::ResetPlatformLayer();
     ASSERT_TRUE(DrivesConfigure("C=" + dir_.path()));
   }
   void TearDown() override {
     for (int64_t h : open_) PlatformCloseFile(h);
-    HostCallsReset();
-    DrivesReset();
+    qvtest::ResetPlatformLayer();
   }
   std::string Host(const std::string& relative) { return dir_ / relative; }
   // The code of an open; a file that opens stays open until the test ends.
@@ -267,10 +266,12 @@ TEST_F(HostFilesTest, AttributesOfNewFilesFollowTheModeTheyWereMadeWith) {
       {"C:\\b\\TWO", 0, 0277, 0600, 0},  // made 0400, writable as asked
       {"C:\\b\\THREE", kAttrReadOnly, 0277, 0400, 0},
   };
+  int64_t lastHandle = -1;
   for (const Case& c : cases) {
     const mode_t old = ::umask(c.umask);
     int64_t handle = -1;
     ASSERT_EQ(PlatformOpenFile(c.path, kCreate, handle), 0) << c.path;
+    lastHandle = handle;
     ::umask(old);
     const int64_t before = hostCallState.calls[fstat];
     EXPECT_EQ(PlatformSetFileAttributes(handle, c.attributes), 0) << c.path;
@@ -282,10 +283,12 @@ TEST_F(HostFilesTest, AttributesOfNewFilesFollowTheModeTheyWereMadeWith) {
     ASSERT_EQ(::stat(host.path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
   }
-  // A file that was there already is looked at, and so is one whose mode
-  // was changed by name while it was open.
+  // A file that was there already is looked at, though it has the number
+  // of the new file closed just before, and so is one whose mode was
+  // changed by name while it was open.
   int64_t handle = -1;
   ASSERT_EQ(PlatformOpenFile("C:\\a\\ONE", kCreate, handle), 0);
+  EXPECT_EQ(handle, lastHandle) << "the descriptor number is given again";
   int64_t before = hostCallState.calls[fstat];
   EXPECT_EQ(PlatformSetFileAttributes(handle, 0), 0);
   EXPECT_EQ(hostCallState.calls[fstat] - before, 1);

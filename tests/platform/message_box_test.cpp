@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -13,12 +14,12 @@ namespace {
 class MessageBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetMessageBoxState();
+    qvtest::ResetPlatformLayer();
     BoxState.terminalPath = dir_ / "no-terminal-here";
     unsetenv("QVZIP_ANSWERS");
   }
   void TearDown() override {
-    ResetMessageBoxState();
+    qvtest::ResetPlatformLayer();
     unsetenv("QVZIP_ANSWERS");
   }
   qvtest::TempDir dir_;

@@ -9,6 +9,7 @@
 
 #include "platform/drives.h"
 #include "platform/host_calls.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -19,13 +20,12 @@ class ProfileTest : public ::testing::Test {
   void SetUp() override {
     home_ = dir_ / "home";
     setenv("QVZIP_HOME", home_.c_str(), 1);
-    HostCallsReset();
+    qvtest::ResetPlatformLayer();
     DrivesConfigure("C=" + dir_.path());
   }
   void TearDown() override {
     unsetenv("QVZIP_HOME");
-    HostCallsReset();
-    DrivesReset();
+    qvtest::ResetPlatformLayer();
   }
   qvtest::TempDir dir_;
   std::string home_;

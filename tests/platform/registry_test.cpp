@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/host_calls.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -22,11 +23,11 @@ class RegistryTest : public ::testing::Test {
   void SetUp() override {
     home_ = dir_ / "home/config";  // not there yet: the first write makes it
     setenv("QVZIP_HOME", home_.c_str(), 1);
-    HostCallsReset();
+    qvtest::ResetPlatformLayer();
   }
   void TearDown() override {
     unsetenv("QVZIP_HOME");
-    HostCallsReset();
+    qvtest::ResetPlatformLayer();
   }
   std::string RegFile() const { return home_ + "/registry.reg"; }
   qvtest::TempDir dir_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/drives.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -52,7 +53,7 @@ class VolumesTest : public ::testing::Test {
     driveState.mountInfoPath = dir_ / "mountinfo";
     driveState.sysRoot = dir_ / "sys";
   }
-  void TearDown() override { DrivesReset(); }
+  void TearDown() override { qvtest::ResetPlatformLayer(); }
 
   qvtest::TempDir dir_;
 };

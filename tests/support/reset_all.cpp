@@ -15,7 +15,7 @@ namespace qvtest {
 
 // Records that hold open files close them first: the close writes through
 // the file layer and the host-call table, which are reset last.
-void ResetAllLayers() {
+void ResetPackLayers() {
   qv::ResetUnpackRun();
   qv::ResetPackRun();
   qv::ResetPendingVolumes();
@@ -25,6 +25,10 @@ void ResetAllLayers() {
   qv::ResetPackLayout();
   qv::ResetPkzipPassword();
   qv::ResetZHandleState();
+}
+
+void ResetAllLayers() {
+  ResetPackLayers();
   qv::ResetSharedConfig();
   ResetShellLayers();
 }

@@ -1,16 +1,19 @@
-// Letter case: names are found whatever the case of a-z, as on Windows.
-// The module holds two things. The letter-case index: each component that
-// does not exist exactly is looked up in its folder's index of names folded
-// to upper case (the first in find order wins), built at the first miss,
-// kept up to date by the layer's own creates, renames and deletes, and
-// rebuilt when the folder's inode or change time moves, so that filling a
-// folder with n files costs O(n). And the held folder: the folder of a run
-// of own changes, held open so that checking it and making files in it walk
-// no path (PlatformOpenFile creates through it).
-//
-// Path resolution and opening rely on it; an index is trusted only while
-// its folder's stamp is unchanged, so a change made behind the layer's back
-// shows as a new stamp and costs a rebuild.
+// The folder cache: what this process knows of the folders it looks names up
+// in and makes files in, so that names are found whatever the case of a-z,
+// as on Windows, and filling a folder with n files costs O(n). It holds:
+//  - per folder, an index of its names folded to upper case (the first in
+//    find order wins), built at the first miss there, kept up to date by the
+//    layer's own creates, renames and deletes, and trusted only while the
+//    folder's inode and change time are the ones it was stamped with: a
+//    change made behind the layer's back shows as a new stamp and costs a
+//    rebuild;
+//  - one held folder, the folder of a run of own changes, open as a
+//    descriptor from the second change in a row there until another folder
+//    takes its place that way, its index is rebuilt or the cache is reset.
+//    Checking it and making files in it walk no path: PlatformOpenFile
+//    creates new files through HeldFolderHandle.
+// Only the platform's path resolution, opening, finding and drives rely on
+// it; it lives as long as the process (tests reset it).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +36,8 @@ struct FolderIndex {
   std::unordered_map<std::string, FolderName> names;  // by upper-cased name
 };
 
-struct NameCaseState {
-  std::unordered_map<std::string, FolderIndex> folders;  // by host folder path
+struct FolderCacheState {
+  std::unordered_map<std::string, FolderIndex> folders;  // letter-case indexes, by host folder path
   int64_t rebuilds = 0;                                  // indexes built, for tests
   // Own changes come in runs in one folder: from the second in a row on,
   // that folder is held open, so that checking and stamping it and making
@@ -44,7 +47,7 @@ struct NameCaseState {
   int heldHandle = -1;
 };
 
-extern NameCaseState nameCaseState;
+extern FolderCacheState folderCache;
 
 // The entry of folder whose name equals name ignoring a-z case: the exact
 // name when it exists, else the indexed one; "" when there is none.
@@ -56,17 +59,17 @@ std::string NameCaseLookupOther(const std::string& folder, const std::string& na
 // True when folder's index is current and holds no name equal to name in
 // any case: the name is missing without a look at it. False says nothing.
 // A folder held open is checked through its handle, and a file found missing
-// there is made through it too (NameCaseHeldFolder), so the check and the
+// there is made through it too (HeldFolderHandle), so the check and the
 // create see the same folder even if its path is pointed elsewhere meanwhile
 // (a parent renamed): the files go on into the folder that was checked.
 bool NameCaseKnownMissing(const std::string& folder, const std::string& name);
 // The handle folder is held open by, or -1.
-int NameCaseHeldFolder(const std::string& folder);
+int HeldFolderHandle(const std::string& folder);
 
 // Own changes to a folder, so its index need not be rebuilt.
 void NameCaseAdded(const std::string& folder, const std::string& name);
 void NameCaseRemoved(const std::string& folder, const std::string& name);
 
-void NameCaseReset();
+void FolderCacheReset();
 
 }  // namespace qv

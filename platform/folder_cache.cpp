@@ -1,4 +1,4 @@
-#include "platform/name_case.h"
+#include "platform/folder_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 
 namespace qv {
 
-NameCaseState nameCaseState;
+FolderCacheState folderCache;
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 bool FolderStamp(const std::string& folder, struct stat& st) { return ::stat(folder.c_str(), &st) == 0; }
 
 void LetGoOfHeldFolder() {
-  NameCaseState& s = nameCaseState;
+  FolderCacheState& s = folderCache;
   if (s.heldHandle >= 0) ::close(s.heldHandle);
   s.heldHandle = -1;
   s.heldFolder.clear();
@@ -30,7 +30,7 @@ void LetGoOfHeldFolder() {
 // The stamp of a folder just changed by this program. A folder replaced
 // meanwhile keeps its old stamp here; the next look at its path tells.
 bool StampAfterOwnChange(const std::string& folder, struct stat& st) {
-  NameCaseState& s = nameCaseState;
+  FolderCacheState& s = folderCache;
   if (s.heldHandle >= 0 && s.heldFolder == folder) return ::fstat(s.heldHandle, &st) == 0;
   if (s.lastChanged == folder) {
     LetGoOfHeldFolder();
@@ -70,10 +70,10 @@ FolderIndex* IndexOf(const std::string& folder, const struct stat* seen) {
   } else if (!FolderStamp(folder, st)) {
     return nullptr;
   }
-  auto found = nameCaseState.folders.find(folder);
-  if (found != nameCaseState.folders.end() && Current(found->second, st)) return &found->second;
+  auto found = folderCache.folders.find(folder);
+  if (found != folderCache.folders.end() && Current(found->second, st)) return &found->second;
   // Read again: what was held open may no longer be what the path names.
-  if (nameCaseState.heldFolder == folder) LetGoOfHeldFolder();
+  if (folderCache.heldFolder == folder) LetGoOfHeldFolder();
   DIR* dir = HostOpenDirStream(folder.c_str());
   if (dir == nullptr) return nullptr;
   FolderIndex index;
@@ -83,8 +83,8 @@ FolderIndex* IndexOf(const std::string& folder, const struct stat* seen) {
   }
   ::closedir(dir);
   Stamp(index, st);
-  nameCaseState.rebuilds++;
-  FolderIndex& slot = nameCaseState.folders[folder];
+  folderCache.rebuilds++;
+  FolderIndex& slot = folderCache.folders[folder];
   slot = std::move(index);
   return &slot;
 }
@@ -105,10 +105,10 @@ std::string NameCaseLookupOther(const std::string& folder, const std::string& na
 }
 
 bool NameCaseKnownMissing(const std::string& folder, const std::string& name) {
-  auto found = nameCaseState.folders.find(folder);
-  if (found == nameCaseState.folders.end()) return false;
+  auto found = folderCache.folders.find(folder);
+  if (found == folderCache.folders.end()) return false;
   struct stat st;
-  const int held = NameCaseHeldFolder(folder);
+  const int held = HeldFolderHandle(folder);
   if (held >= 0) {
     if (::fstat(held, &st) != 0 || !Current(found->second, st)) return false;
   } else if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !Current(found->second, st)) {
@@ -118,17 +118,17 @@ bool NameCaseKnownMissing(const std::string& folder, const std::string& name) {
   return found->second.names.find(UpperAscii(name)) == found->second.names.end();
 }
 
-int NameCaseHeldFolder(const std::string& folder) {
-  const NameCaseState& s = nameCaseState;
+int HeldFolderHandle(const std::string& folder) {
+  const FolderCacheState& s = folderCache;
   return s.heldHandle >= 0 && s.heldFolder == folder ? s.heldHandle : -1;
 }
 
 void NameCaseAdded(const std::string& folder, const std::string& name) {
-  auto found = nameCaseState.folders.find(folder);
-  if (found == nameCaseState.folders.end()) return;
+  auto found = folderCache.folders.find(folder);
+  if (found == folderCache.folders.end()) return;
   struct stat st;
   if (!StampAfterOwnChange(folder, st)) {
-    nameCaseState.folders.erase(found);
+    folderCache.folders.erase(found);
     return;
   }
   Insert(found->second, name);
@@ -136,20 +136,20 @@ void NameCaseAdded(const std::string& folder, const std::string& name) {
 }
 
 void NameCaseRemoved(const std::string& folder, const std::string& name) {
-  auto found = nameCaseState.folders.find(folder);
-  if (found == nameCaseState.folders.end()) return;
+  auto found = folderCache.folders.find(folder);
+  if (found == folderCache.folders.end()) return;
   FolderIndex& index = found->second;
   struct stat st;
   auto entry = index.names.find(UpperAscii(name));
   if (!FolderStamp(folder, st) || entry == index.names.end()) {
-    nameCaseState.folders.erase(found);
+    folderCache.folders.erase(found);
     return;
   }
   if (entry->second.count == 1) {
     index.names.erase(entry);
   } else if (entry->second.first == name) {
     // Which variant comes first now is unknown: read the folder again.
-    nameCaseState.folders.erase(found);
+    folderCache.folders.erase(found);
     return;
   } else {
     entry->second.count--;
@@ -157,9 +157,9 @@ void NameCaseRemoved(const std::string& folder, const std::string& name) {
   Stamp(index, st);
 }
 
-void NameCaseReset() {
+void FolderCacheReset() {
   LetGoOfHeldFolder();
-  nameCaseState = NameCaseState{};
+  folderCache = FolderCacheState{};
 }
 
 }  // namespace qv

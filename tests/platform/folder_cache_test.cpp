@@ -1,5 +1,6 @@
-// Letter case resolution and its per-folder index.
-#include "platform/name_case.h"
+// Letter case resolution through the folder cache: the per-folder index and
+// the held folder.
+#include "platform/folder_cache.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "platform/drives.h"
 #include "platform/host_files.h"
+#include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
 namespace qv {
@@ -17,7 +19,7 @@ namespace {
 class NameCaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NameCaseReset();
+    qvtest::ResetPlatformLayer();
     ASSERT_TRUE(DrivesConfigure("C=" + dir_.path()));
     char* cwd = ::getcwd(nullptr, 0);
     ASSERT_NE(cwd, nullptr);
@@ -26,7 +28,7 @@ class NameCaseTest : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(savedCwd_.c_str()), 0);
-    DrivesReset();
+    qvtest::ResetPlatformLayer();
   }
   std::string Host(const std::string& relative) { return dir_ / relative; }
   void Create(const std::string& path) {
@@ -74,7 +76,7 @@ TEST_F(NameCaseTest, ExactNameFirstThenFirstInFindOrder) {
 TEST_F(NameCaseTest, OwnChangesKeepTheIndex) {
   Create("C:\\first");
   EXPECT_EQ(NameCaseLookup(dir_.path(), "FIRST"), "first");
-  int64_t builds = nameCaseState.rebuilds;
+  int64_t builds = folderCache.rebuilds;
   for (int i = 0; i < 200; i++) Create("C:\\file" + std::to_string(i));
   EXPECT_EQ(NameCaseLookup(dir_.path(), "FILE199"), "file199");
   ASSERT_EQ(PlatformRenameFile("C:\\FILE7", "C:\\seven"), 0);
@@ -84,7 +86,7 @@ TEST_F(NameCaseTest, OwnChangesKeepTheIndex) {
   EXPECT_EQ(NameCaseLookup(dir_.path(), "FILE8"), "");
   ASSERT_EQ(PlatformCreateDirectory("C:\\Sub"), 0);
   EXPECT_EQ(NameCaseLookup(dir_.path(), "SUB"), "Sub");
-  EXPECT_EQ(nameCaseState.rebuilds, builds);
+  EXPECT_EQ(folderCache.rebuilds, builds);
 }
 
 TEST_F(NameCaseTest, ChangesBehindOurBackRebuildTheIndex) {
@@ -126,9 +128,9 @@ TEST_F(NameCaseTest, AFolderReplacedWhileFilledIsReadOnceAgain) {
   ASSERT_EQ(::rename(Host("d").c_str(), Host("old").c_str()), 0);
   qvtest::MakeDirs(Host("d"));
   qvtest::WriteFile(Host("d/Name"), "");
-  const int64_t builds = nameCaseState.rebuilds;
+  const int64_t builds = folderCache.rebuilds;
   for (const char* name : {"C:\\d\\b1", "C:\\d\\b2", "C:\\d\\b3", "C:\\d\\NAME"}) Create(name);
-  EXPECT_EQ(nameCaseState.rebuilds, builds + 1);
+  EXPECT_EQ(folderCache.rebuilds, builds + 1);
   EXPECT_EQ(Resolved("C:\\d\\name"), Host("d/Name"));
   EXPECT_FALSE(qvtest::FileExists(Host("d/NAME")));
   EXPECT_TRUE(qvtest::FileExists(Host("old/a3")));
@@ -139,7 +141,7 @@ TEST_F(NameCaseTest, FilesOfAHeldFolderGoWhereItWasChecked) {
   qvtest::MakeDirs(Host("p/d"));
   ASSERT_EQ(::chdir(dir_.path().c_str()), 0);  // relative names take the quick way
   for (const char* name : {"p\\d\\a1", "p\\d\\a2", "p\\d\\a3"}) Create(name);
-  ASSERT_GE(NameCaseHeldFolder(Host("p/d")), 0);
+  ASSERT_GE(HeldFolderHandle(Host("p/d")), 0);
   // Behind our back: the parent moves away and another folder, holding a
   // variant of the next name, takes the path.
   ASSERT_EQ(::rename(Host("p").c_str(), Host("q").c_str()), 0);
