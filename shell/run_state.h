@@ -54,8 +54,4 @@ extern RunState Run;
 // Back to the values a run begins with; for tests.
 void ResetRunState();
 
-// The option values every run starts from: logMode none, no size limit,
-// atLeastSize 8192, the NEW/PROMPT/MD/RELATIVE/INI flags off, no version.
-void SetInitialRunState();
-
 }  // namespace qv

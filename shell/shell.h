@@ -11,6 +11,8 @@
 //                   report of an unhandled error, run-time errors
 //   log_file.h      the LOG/TO file opened by each work command, ListingLine
 //   banner.h        the banner line
+//   startup.h       start-up, in its own library above pack/: extension,
+//                   greeting, macros, a pack file named first
 //
 // Contract: everything reaches the program through the line reader; every
 // report goes through the console, the log channel or a box; console input

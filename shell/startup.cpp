@@ -21,7 +21,6 @@ void TakeProgramArguments(int argc, const char* const* argv) {
 
 void StartUp() {
   Console.openHook = Launch.consoleOpenHook;
-  SetInitialRunState();
   RegisterPackExtension();
   BeginRun();
 }

@@ -1,9 +1,9 @@
 // Start-up: what runs once between the argument line being taken and the
-// command loop. The run state gets its first values and the LZW work areas,
-// the .qvz extension is registered, an interactive start greets and reads
-// its first line, %NAME% macros of that one line are expanded from the
-// shared configuration, and a first argument naming a pack file is unpacked
-// at once instead of running the loop.
+// command loop. The .qvz extension is registered, an interactive start
+// greets and reads its first line, %NAME% macros of that one line are
+// expanded from the shared configuration, and a first argument naming a
+// pack file is unpacked at once instead of running the loop. It is a library
+// of its own above pack/, which the shell's other modules lie below.
 //
 //   startup.cpp           StartUp, the program's arguments, FirstArgumentRule
 //   startup_registry.cpp  RegisterPackExtension
@@ -45,9 +45,9 @@ void ResetStartUp();
 // Notes the first argument and the count of arguments for FirstArgumentRule.
 void TakeProgramArguments(int argc, const char* const* argv);
 
-// The console's open hook, the LZW work areas, the run state's first values,
-// the association, then the greeting and first console line of an
-// interactive start; oneShot set when the line is the argument line.
+// The console's open hook, the association, then the greeting and first
+// console line of an interactive start; oneShot set when the line is the
+// argument line. The run state starts at its record's values.
 void StartUp();
 
 // Writes the association only when the .qvz key is missing: .qvz =

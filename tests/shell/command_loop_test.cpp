@@ -39,7 +39,6 @@ class CommandLoopTest : public qvtest::ShellTest {
     ShellTest::Fresh();
     workRuns = 0;
     workArguments.clear();
-    SetInitialRunState();
   }
   // A one-shot run of an argument line.
   void RunOneShot(const std::string& line) {

@@ -18,10 +18,6 @@ class ErrorReportTest : public qvtest::ShellTest {
     reported.clear();
     ErrorReport.target = Capture;
   }
-  void TearDown() override {
-    ErrorReport = ErrorReportState{};
-    ShellTest::TearDown();
-  }
 };
 
 // An error thrown from a known address, so the report can be checked exactly.

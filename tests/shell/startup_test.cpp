@@ -79,25 +79,14 @@ class StartUpTest : public qvtest::ShellTest {
 int hookCalls = 0;
 void CountingHook() { ++hookCalls; }
 
-TEST_F(StartUpTest, SetsTheRunStateAndTheWorkAreasAndWritesNothingInOneShotMode) {
-  qv::Run.sizeLimit = 1;
-  qv::Run.atLeastSize = 1;
-  qv::Run.versionNumber = 112;
-  qv::Run.queryOverwrite = qv::Run.promptForMore = qv::Run.makeFolders = true;
-  qv::Run.relativePaths = qv::Run.iniUpdates = true;
-  qv::Run.logMode = LogMode::kAppend;
+// A run starts from the run state's record: start-up sets only what the
+// first line decides.
+TEST_F(StartUpTest, StartsTheRunAndWritesNothingInOneShotMode) {
   qv::Run.endOfInput = true;
   SetLine("HELP");
   hookCalls = 0;
   Launch.consoleOpenHook = CountingHook;
   StartUp();
-  EXPECT_EQ(qv::Run.sizeLimit, 2147483647);
-  EXPECT_EQ(qv::Run.atLeastSize, 8192);
-  EXPECT_EQ(qv::Run.versionNumber, 0);
-  EXPECT_FALSE(qv::Run.queryOverwrite || qv::Run.promptForMore || qv::Run.makeFolders);
-  EXPECT_FALSE(qv::Run.relativePaths || qv::Run.iniUpdates);
-  EXPECT_EQ(qv::Run.logMode, LogMode::kNone);
-  EXPECT_EQ(qv::Run.packMethod, 3);
   EXPECT_FALSE(qv::Run.endOfInput);
   EXPECT_TRUE(qv::Run.oneShot);
   EXPECT_EQ(Reader.lineBuffer, "HELP");
