@@ -110,15 +110,11 @@ class FaultInjectionTest : public UnpackFixture {
     UnpackFixture::TearDown();
   }
 
-  // Everything a command leaves behind in this process, as between two runs.
+  // Everything a command leaves behind in this process, as between two runs;
+  // not the whole shell: the console and the boxes are captured through it.
   void FreshRun() {
     HostCallsReset();
-    ResetPackRun();
-    ResetVolumeOutput();
-    ResetUnpackRun();
-    ResetVolumeInput();
-    ResetDatabaseState();
-    ResetPackLayout();
+    qvtest::ResetPackLayers();
     ResetRunState();
     ResetSharedConfig();
     CloseLog();
@@ -151,10 +147,7 @@ class FaultInjectionTest : public UnpackFixture {
     });
     std::copy(std::begin(hostCallState.calls), std::end(hostCallState.calls), outcome.calls.begin());
     HostCallsReset();
-    ClosePackFile();
-    ResetUnpackRun();
-    ResetPackRun();
-    ResetVolumeOutput();
+    qvtest::ResetPackLayers();
     CloseLog();
     outcome.output = Output().substr(before);
     outcome.report = capturedReport;

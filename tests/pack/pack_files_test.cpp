@@ -93,12 +93,11 @@ class PackFilesTest : public PackFixture {
     PackFixture::TearDown();
   }
 
-  // Between the cases of a table: a fresh run in the same folder; Output()
-  // then starts after what earlier cases wrote.
+  // Between the cases of a table: a fresh run in the same folder, on the
+  // same console; Output() then starts after what earlier cases wrote.
   void NextCase() {
     HostCallsReset();
-    ResetPackRun();
-    ResetDatabaseState();
+    qvtest::ResetPackLayers();
     ResetRunState();
     CloseLog();
     if (input_) std::fclose(input_);

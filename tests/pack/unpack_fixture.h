@@ -98,9 +98,9 @@ class UnpackFixture : public PackFixture {
     Reader = LineReader{};
     Reader.lineBuffer = arguments;
     PackFiles(method);
-    ResetPackRun();
-    ResetVolumeOutput();
-    ResetDatabaseState();
+    // The options a test set stay for the UNPACK after it; the volume size
+    // goes back to none.
+    qvtest::ResetPackLayers();
     qv::Run.sizeLimit = kNoSizeLimit;
     Reader = LineReader{};
   }

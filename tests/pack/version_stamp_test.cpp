@@ -17,17 +17,6 @@ namespace {
 
 class VersionTest : public PackFixture {
  protected:
-  void SetUp() override {
-    PackFixture::SetUp();
-    HostCallsReset();
-    Clock = ClockState{};
-  }
-  void TearDown() override {
-    HostCallsReset();
-    Clock = ClockState{};
-    PackFixture::TearDown();
-  }
-
   void Line(const std::string& text) {
     Reader = LineReader{};
     Reader.lineBuffer = text;
