@@ -5,7 +5,8 @@
 // the program's own (1: name too long, missing or not creatable; 101: short
 // write; -1: empty name given to FsExists). The drive, free-space and time
 // helpers leave it alone. On an open file the Byte* operations return their
-// code instead and leave FsLastError alone; the Text* ones raise EInOutError.
+// code instead (ByteSize its size or -1, ByteIsOpen a boolean) and leave
+// FsLastError alone; the Text* ones raise EInOutError.
 #pragma once
 
 #include <cstdint>
@@ -117,7 +118,8 @@ void TextClose(TextFile& file);
 bool TextIsOpen(const TextFile& file);
 
 // The program's byte files (record size 1). Operations on an open file
-// return the I/O result code, 0 on success, and set no FsLastError.
+// return the I/O result code, 0 on success, and set no FsLastError; only
+// the open does.
 struct ByteFile {
   FsHandle handle = kFsInvalidHandle;
   std::string name;
