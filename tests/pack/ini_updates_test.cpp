@@ -30,7 +30,6 @@ class IniUpdatesTest : public PackFixture {
     qvtest::MakeDirs(Path("home"));
     qvtest::MakeDirs(Path("cfg"));
     qvtest::MakeDirs(Path("prog"));
-    ResetSharedConfig();
     SharedConfig.programDir = ProgramPath("prog") + "\\";
     // Each box with what the console had shown when it came up.
     BoxState.seam = [this](const std::string& caption, const std::string& text,
@@ -42,7 +41,6 @@ class IniUpdatesTest : public PackFixture {
   }
 
   void TearDown() override {
-    ResetSharedConfig();
     unsetenv("QUORVANE");
     if (savedHome_) {
       setenv("QVZIP_HOME", savedHome_->c_str(), 1);

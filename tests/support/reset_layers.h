@@ -15,10 +15,10 @@ void ResetDatabaseLayers();
 // The shell, file lists, paths and the base layers (links qv_shell, qv_files,
 // qv_paths).
 void ResetShellLayers();
-// The records of pack/, the database and the codecs: what one work command
-// leaves for the next in the same process. Fixtures that run several
-// commands reset this between them, keeping the console, boxes and seams
-// they capture through.
+// Only the records of pack/, the database and the codecs, not the layers
+// below: what one work command leaves for the next in the same process.
+// Fixtures that run several commands reset this between them, keeping the
+// console, boxes and seams they capture through.
 void ResetPackLayers();
 // Everything up to pack/ (links qv_pack and all below it). Start-up's record
 // lies above pack/ and is left to the start-up tests.
