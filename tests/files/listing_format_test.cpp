@@ -7,6 +7,7 @@
 
 #include "files/file_list.h"
 #include "platform/clock.h"
+#include "tests/support/reset_layers.h"
 
 namespace qv {
 namespace {
@@ -28,13 +29,13 @@ int64_t FileTimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, u
 class ListingFormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    qvtest::ResetBaseLayers();
     UseFormats("en_GB.UTF-8", "%d/%m/%y", "%H:%M:%S");
     Clock.timeZone = "UTC0";
   }
   void TearDown() override {
-    Locale.seam.reset();
-    Clock = ClockState();
-    ResetListingFormat();
+    qvtest::ResetBaseLayers();
+    ResetListingFormat();  // above the base layers
   }
   static void UseFormats(const std::string& name, const std::string& date, const std::string& time) {
     Locale.seam = LocaleFormats{name, date, time};
