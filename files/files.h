@@ -3,7 +3,7 @@
 //
 //   fs.h              the file layer over the platform: opens, reads, writes,
 //                     attributes, folders, text and byte files; FsLastError
-//   wildcards.h       MatchName and MatchPattern, rename masks (AppendMask,
+//   wildcards.h       MatchName, rename masks (AppendMask,
 //                     TargetName), WildcardPos and IsWildSpec
 //   file_spec.h       the FileSpec search request and SplitFileSpec
 //   file_list.h       FileEntry lists with shared DirectoryNodes: directory

@@ -16,12 +16,12 @@ Unit Folded(Unit c) {
   return static_cast<uint32_t>(c) < 0x80 ? static_cast<Unit>(UpperAscii(static_cast<char>(c))) : c;
 }
 
-// fold: a-z meet A-Z, as if both sides had been upper-cased.
+// a-z meet A-Z, as if both sides had been upper-cased.
 template <typename View>
-bool SegmentMatchesAt(View segment, View text, size_t at, bool fold) {
+bool SegmentMatchesAt(View segment, View text, size_t at) {
   for (size_t i = 0; i < segment.size(); ++i) {
     const auto s = segment[i], t = text[at + i];
-    if (s != '?' && s != t && (!fold || Folded(s) != Folded(t))) return false;
+    if (s != '?' && s != t && Folded(s) != Folded(t)) return false;
   }
   return true;
 }
@@ -29,10 +29,10 @@ bool SegmentMatchesAt(View segment, View text, size_t at, bool fold) {
 // Leftmost 0-based position p in [first, last] where segment matches text,
 // "?" matching any character; npos when there is none.
 template <typename View>
-size_t FindSegment(View segment, View text, size_t first, size_t last, bool fold) {
+size_t FindSegment(View segment, View text, size_t first, size_t last) {
   if (last < first || last + segment.size() > text.size()) return View::npos;
   for (size_t p = first; p <= last; ++p) {
-    if (SegmentMatchesAt(segment, text, p, fold)) return p;
+    if (SegmentMatchesAt(segment, text, p)) return p;
   }
   return View::npos;
 }
@@ -40,10 +40,10 @@ size_t FindSegment(View segment, View text, size_t first, size_t last, bool fold
 // Over bytes, or over characters (one unit each) when "?" must stand for a
 // character of more than one byte.
 template <typename View>
-bool MatchUnits(View pattern, View text, bool fold) {
+bool MatchUnits(View pattern, View text) {
   const size_t firstStar = pattern.find('*');
   if (firstStar == View::npos) {
-    return pattern.size() == text.size() && SegmentMatchesAt(pattern, text, 0, fold);
+    return pattern.size() == text.size() && SegmentMatchesAt(pattern, text, 0);
   }
   const View prefix = pattern.substr(0, firstStar);
   // Only a star at least two beyond the first one closes a middle part;
@@ -59,19 +59,19 @@ bool MatchUnits(View pattern, View text, bool fold) {
     suffix = pattern.substr(lastStar + 1);
   }
 
-  if (text.size() < prefix.size() || !SegmentMatchesAt(prefix, text, 0, fold)) return false;
+  if (text.size() < prefix.size() || !SegmentMatchesAt(prefix, text, 0)) return false;
 
   size_t suffixStart = text.size();
   if (!suffix.empty()) {
     if (text.size() < suffix.size()) return false;
     suffixStart = text.size() - suffix.size();
     if (suffixStart < prefix.size()) return false;
-    if (!SegmentMatchesAt(suffix, text, suffixStart, fold)) return false;
+    if (!SegmentMatchesAt(suffix, text, suffixStart)) return false;
   }
 
   if (!middle.empty()) {
     if (suffixStart < middle.size()) return false;
-    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size(), fold) != View::npos;
+    return FindSegment(middle, text, prefix.size(), suffixStart - middle.size()) != View::npos;
   }
   return true;
 }
@@ -97,11 +97,11 @@ std::u32string Characters(std::string_view text) {
   return units;
 }
 
-bool MatchStars(std::string_view pattern, std::string_view text, bool fold) {
+bool MatchStars(std::string_view pattern, std::string_view text) {
   // Without "?", or over ASCII text, bytes and characters match alike.
-  if (pattern.find('?') == std::string_view::npos || IsAscii(text)) return MatchUnits(pattern, text, fold);
+  if (pattern.find('?') == std::string_view::npos || IsAscii(text)) return MatchUnits(pattern, text);
   const std::u32string p = Characters(pattern), t = Characters(text);
-  return MatchUnits(std::u32string_view(p), std::u32string_view(t), fold);
+  return MatchUnits(std::u32string_view(p), std::u32string_view(t));
 }
 
 // AppendMask for text outside ASCII: positions count characters.
@@ -128,22 +128,19 @@ void AppendMaskByCharacters(std::string& out, std::string_view source, std::stri
 
 }  // namespace
 
-bool MatchPattern(std::string_view pattern, std::string_view text) { return MatchStars(pattern, text, false); }
-
 // Folded as it compares: no upper-case copies of the two.
 bool MatchName(std::string_view pattern, std::string_view name) {
   const size_t patternDot = pattern.rfind('.');
   const size_t nameDot = name.rfind('.');
-  if (patternDot == std::string_view::npos) return MatchStars(pattern, name, true);
+  if (patternDot == std::string_view::npos) return MatchStars(pattern, name);
   const std::string_view patternBase = pattern.substr(0, patternDot);
   const std::string_view patternExt = pattern.substr(patternDot + 1);
   if (nameDot != std::string_view::npos) {
-    return MatchStars(patternBase, name.substr(0, nameDot), true) &&
-           MatchStars(patternExt, name.substr(nameDot + 1), true);
+    return MatchStars(patternBase, name.substr(0, nameDot)) && MatchStars(patternExt, name.substr(nameDot + 1));
   }
   // A name without an extension only meets "x." and "x.*".
   if (!patternExt.empty() && patternExt != "*") return false;
-  return MatchStars(patternBase, name, true);
+  return MatchStars(patternBase, name);
 }
 
 void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty) {
@@ -179,8 +176,6 @@ void AppendMask(std::string& out, std::string_view source, std::string_view mask
   }
   CutAppended(out, start);
 }
-
-std::string PathRoot(std::string_view path) { return std::string(PathRootOf(path)); }
 
 std::string_view PathRootOf(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);

@@ -10,12 +10,9 @@
 
 namespace qv {
 
-// Byte-exact: no case folding, "." is an ordinary character.
-//   "A*B*C*D" vs "AXBYCZD" => false (the middle "B*C" needs a literal star)
-bool MatchPattern(std::string_view pattern, std::string_view text);
-
 // a-z folded; the parts before and after the last "." are matched apart.
 //   "*.*" vs "README" => true;  "*." vs "A.B" => false;  "ABC" vs "ABCD" => false
+//   "A*B*C*D" vs "AXBYCZD" => false (the middle "B*C" needs a literal star)
 bool MatchName(std::string_view pattern, std::string_view name);
 
 // "?" copies the source character at its position, "*" the rest of the
@@ -24,9 +21,8 @@ bool MatchName(std::string_view pattern, std::string_view name);
 // An empty mask gives the source when keepWhenEmpty is set. Appended to out.
 void AppendMask(std::string& out, std::string_view source, std::string_view mask, bool keepWhenEmpty);
 
-// "C:" of a drive path, "\\SERVER\SHARE" of a UNC path, else empty.
-std::string PathRoot(std::string_view path);
-std::string_view PathRootOf(std::string_view path);  // the same, within path
+// "C:" of a drive path, "\\SERVER\SHARE" of a UNC path, else empty; within path.
+std::string_view PathRootOf(std::string_view path);
 
 // The destination path of one source file under a destination spec.
 //   ("C:\DATA\A.TXT", "*.BAK") => "C:\DATA\A.BAK"

@@ -53,7 +53,8 @@ TEST(MatchName, Table) {
   }
 }
 
-TEST(MatchPattern, OnlyFirstAndLastStarAreWild) {
+// The star rules, on names without a "." (matched whole).
+TEST(MatchName, OnlyFirstAndLastStarAreWild) {
   const MatchCase cases[] = {
       {"**", "A", false},  // the second star is a literal
       {"**", "", false},
@@ -70,14 +71,13 @@ TEST(MatchPattern, OnlyFirstAndLastStarAreWild) {
       {"AB*BC", "ABBC", true},
       {"?*", "", false},
       {"*?", "X", true},
-      {"a*", "ABC", false},    // no case folding
-      {"A.B*", "A.BC", true},  // "." is ordinary here
+      {"a*", "ABC", true},  // a-z folded
       {"*X*Y", "XY", true},
       {"*XY*Y", "XY", false},  // the middle must end before the suffix starts
       {"*XY*Y", "XYY", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MatchPattern(c.pattern, c.name), c.selected) << c.pattern << " vs " << c.name;
+    EXPECT_EQ(MatchName(c.pattern, c.name), c.selected) << c.pattern << " vs " << c.name;
   }
 }
 
@@ -155,13 +155,13 @@ TEST(QuestionMark, OneCharacterOfAnyWidth) {
   EXPECT_EQ(ApplyMask(longName, "", true).size(), 254u);
 }
 
-TEST(PathRoot, DriveUncAndNone) {
-  EXPECT_EQ(PathRoot("C:\\DATA\\A.TXT"), "C:");
-  EXPECT_EQ(PathRoot("C:A.TXT"), "C:");
-  EXPECT_EQ(PathRoot("\\\\SRV\\SHARE\\DIR\\A.TXT"), "\\\\SRV\\SHARE");
-  EXPECT_EQ(PathRoot("\\\\SRV\\SHARE"), "\\\\SRV\\SHARE");
-  EXPECT_EQ(PathRoot("\\DATA\\A.TXT"), "");
-  EXPECT_EQ(PathRoot(""), "");
+TEST(PathRootOf, DriveUncAndNone) {
+  EXPECT_EQ(PathRootOf("C:\\DATA\\A.TXT"), "C:");
+  EXPECT_EQ(PathRootOf("C:A.TXT"), "C:");
+  EXPECT_EQ(PathRootOf("\\\\SRV\\SHARE\\DIR\\A.TXT"), "\\\\SRV\\SHARE");
+  EXPECT_EQ(PathRootOf("\\\\SRV\\SHARE"), "\\\\SRV\\SHARE");
+  EXPECT_EQ(PathRootOf("\\DATA\\A.TXT"), "");
+  EXPECT_EQ(PathRootOf(""), "");
 }
 
 TEST(TargetName, Examples) {
