@@ -12,8 +12,9 @@
 //    takes its place that way, its index is rebuilt or the cache is reset.
 //    Checking it and making files in it walk no path: PlatformOpenFile
 //    creates new files through HeldFolderHandle.
-// Only the platform's path resolution, opening, finding and drives rely on
-// it; it lives as long as the process (tests reset it).
+// Only the platform layer uses it: path resolution and finding look names up;
+// the calls that make, rename or delete files, folders and links tell it of
+// their changes. It lives as long as the process (tests reset it).
 #pragma once
 
 #include <cstdint>
