@@ -49,11 +49,6 @@ constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixTypeLink = 0120000;
 constexpr int64_t kMaxLinkTarget = 4095;  // PATH_MAX less its NUL
 
-std::string SlashesToBackslashes(std::string name) {
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
-}
-
 // A path component that some host could read as the parent folder:
 // "..", and dots and blanks only (Windows drops trailing ones).
 bool IsParentComponent(const std::string& component) {
@@ -155,7 +150,7 @@ std::string MemberOutputName(const std::string& name, const std::string& upperNa
 
 // "X.ZIP, member DOCS\A.TXT", to begin a box about one member.
 std::string MemberText(const BufferedStream& stream, const std::string& name) {
-  return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
+  return stream.name + ", member " + PrintableName(Backslashed(name));
 }
 
 // The member's compressed bytes, for its decoder. It asks for no more than
@@ -390,7 +385,7 @@ void ShowEarlyEnd(Walk& walk) {
   if (walk.shown) return;
   const std::string member = "member " + std::to_string(walk.read + (walk.end == WalkEnd::BadHeader ? 1 : 0));
   if (walk.end == WalkEnd::DataDescriptor) {
-    stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(SlashesToBackslashes(walk.nameRead)) +
+    stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(Backslashed(walk.nameRead)) +
                        ") keeps its sizes after its data and no central directory gives them; it and the members "
                        "after it were not read");
   } else if (walk.end == WalkEnd::BadHeader) {
@@ -604,7 +599,7 @@ void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& na
                        " leads outside the output folder; it was not made");
     return;
   }
-  std::replace(target.begin(), target.end(), '\\', '/');
+  target = Slashed(target);
   const bool made = WithFolderMade(outputName, makeFolders, [&] { return FsMakeLink(outputName, target); });
   if (!made) stream.ShowMessage(ErrorText(FsLastError, outputName));
 }
@@ -647,7 +642,7 @@ int32_t ListMembers(Walk& walk) {
     const std::string name = std::string(entry->Name());
     const bool hasFolder = name.find('/') != std::string::npos;
     // The line shows the name with its control bytes escaped.
-    FileEntry* shown = NewFileEntry(PrintableName(SlashesToBackslashes(name)));
+    FileEntry* shown = NewFileEntry(PrintableName(Backslashed(name)));
     EntryDetails& details = AttachDetails(shown);
     details.LastWriteTime = entry->Details()->LastWriteTime;
     details.Size = entry->Details()->Size;
@@ -678,7 +673,7 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
   walk.headerOffset = stream.position;
   while (FileEntry* entry = NextMember(walk)) {
     PkzipEntryInfo& info = *PkzipInfoOf(entry);
-    std::string name = SlashesToBackslashes(std::string(entry->Name()));
+    std::string name = Backslashed(std::string(entry->Name()));
     std::string upperName = PathTrimUpper(name);
     bool matches = specHasFolder ? MatchName(spec, upperName) : MatchName(spec, PathNameExtOf(upperName));
     if (matches) {
