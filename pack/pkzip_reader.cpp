@@ -205,21 +205,10 @@ std::unique_ptr<StreamDecoder> OpenMemberDecoder(BufferedStream& stream, const P
   }
 }
 
-// Why the walk stopped at a member it could not read. Kept apart from the
-// stream's status (I/O codes) and zlib's results, which share its values.
-enum class WalkEnd : int32_t {
-  None = 0,
-  BadHeader = kPkzipBadHeader,
-  DataDescriptor = kPkzipDataDescriptor,
-};
-
 // The walk over the local headers, in file order, shared by listing and
 // extracting.
 struct Walk {
   explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]), password(PrintableName(s.name)) {}
-  // The code the walk leaves in FsLastError: its own end when it has one,
-  // else the stream's status.
-  int32_t Status() const { return end != WalkEnd::None ? static_cast<int32_t>(end) : stream.status; }
   BufferedStream& stream;
   std::unique_ptr<uint8_t[]> scratch;  // transfer buffer, also for reading a member to its end
   PkzipCentralDirectory central;
@@ -227,7 +216,7 @@ struct Walk {
   int32_t read = 0;          // headers read
   int64_t headerOffset = 0;  // of the header being read
   bool shown = false;        // why the walk ended has been shown
-  WalkEnd end = WalkEnd::None;
+  PkzipWalkEnd end = PkzipWalkEnd::None;
   ArchivePassword password;  // of the encrypted members, cleared with the walk
 };
 
@@ -285,7 +274,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
       walk.shown = true;
     }
     if (info.inflater != nullptr) InflateClose(info.inflater);
-    if (stream.status == 0) walk.end = WalkEnd::BadHeader;
+    if (stream.status == 0) walk.end = PkzipWalkEnd::BadHeader;
     return false;
   }
   info.compressedSize = static_cast<int64_t>(InflateTotalIn(*info.inflater));
@@ -294,7 +283,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   stream.status = 0;
   info.descriptorSize = ReadDescriptor(stream, info, info.crc);
   if (info.descriptorSize < 0) {
-    walk.end = WalkEnd::BadHeader;
+    walk.end = PkzipWalkEnd::BadHeader;
     stream.ShowMessage(MemberText(stream, walk.nameRead) +
                        ": its data descriptor does not give the sizes of its data; it and the members after it "
                        "were not read");
@@ -332,18 +321,18 @@ bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
     info.sizesKnown = true;
     return true;
   }
-  walk.end = WalkEnd::DataDescriptor;
+  walk.end = PkzipWalkEnd::SizesNotFound;
   return false;
 }
 
 // The next member's entry, its sizes known; none at the end of the walk
-// (see the walk's Status()).
+// (see its end and the stream's status).
 FileEntry* NextMember(Walk& walk) {
   walk.headerOffset = walk.stream.position;
   FileEntry* entry = ReadLocalHeader(walk.stream, &walk.nameRead);
   if (entry == nullptr) {
     if (walk.stream.status == kPkzipBadHeader) {
-      walk.end = WalkEnd::BadHeader;
+      walk.end = PkzipWalkEnd::BadHeader;
     } else if (walk.stream.status != 0) {
       walk.shown = true;
     }
@@ -366,7 +355,7 @@ FileEntry* NextMember(Walk& walk) {
 bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
   const int64_t dataEnd = info.dataOffset + info.descriptorSize;
   if (info.compressedSize > INT64_MAX - dataEnd) {
-    walk.end = WalkEnd::BadHeader;
+    walk.end = PkzipWalkEnd::BadHeader;
     walk.headerOffset = INT64_MAX;
     return false;
   }
@@ -383,12 +372,12 @@ bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
 void ShowEarlyEnd(Walk& walk) {
   BufferedStream& stream = walk.stream;
   if (walk.shown) return;
-  const std::string member = "member " + std::to_string(walk.read + (walk.end == WalkEnd::BadHeader ? 1 : 0));
-  if (walk.end == WalkEnd::DataDescriptor) {
+  const std::string member = "member " + std::to_string(walk.read + (walk.end == PkzipWalkEnd::BadHeader ? 1 : 0));
+  if (walk.end == PkzipWalkEnd::SizesNotFound) {
     stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(Backslashed(walk.nameRead)) +
                        ") keeps its sizes after its data and no central directory gives them; it and the members "
                        "after it were not read");
-  } else if (walk.end == WalkEnd::BadHeader) {
+  } else if (walk.end == PkzipWalkEnd::BadHeader) {
     stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " + std::to_string(walk.headerOffset) +
                        "); it and the members after it were not read");
   }
@@ -732,7 +721,7 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
     info.decoder = OpenMemberDecoder(stream, info);
     if (info.decoder == nullptr) {
       stream.ShowMessage(member + ": not enough memory to expand it");
-      stream.status = kPkzipBadHeader;
+      stream.status = kPkzipDamagedData;
       return 0;
     }
   }
@@ -754,7 +743,7 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
     stream.ShowMessage(DecodeFailureText(result, *info.decoder, stream.name, member));
     // The stream's own failure keeps its code; damaged data has none.
     stream.status = result == DecodeResult::SourceFailed && info.decoder->sourceResult != 0 ? info.decoder->sourceResult
-                                                                                            : kPkzipBadHeader;
+                                                                                            : kPkzipDamagedData;
   }
   info.decoder.reset();
   return produced;
@@ -924,28 +913,30 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
         ZFailureText(status, info->inflater.get(), stream.name, MemberText(stream, std::string(entry->Name())));
     if (!text.empty()) stream.ShowMessage(text);
     // Only zlib's message speaks with no code: the data is damaged.
-    if (status == Z_OK && !text.empty()) status = kPkzipBadHeader;
+    if (status == Z_OK && !text.empty()) status = kPkzipDamagedData;
     if (status != Z_OK) InflateClose(info->inflater);
   }
   stream.status = status;
   return produced;
 }
 
-int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
-                    bool makeFolders, bool listing) {
+PkzipWalkResult PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
+                            bool makeFolders, bool listing) {
   FsLastError = 0;
   BufferedStream stream;
   if (!stream.OpenRead("", archiveName)) {
     FsLastError = stream.status;
-    return 0;
+    return {};
   }
   Walk walk(stream);
-  if (!FindFirstHeader(walk)) return -1;
-  int32_t found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
-  int32_t status = walk.Status();
+  if (!FindFirstHeader(walk)) return {.found = -1};
+  PkzipWalkResult result;
+  result.found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
+  result.end = walk.end;
+  const int32_t status = stream.status;
   stream.Close();
   FsLastError = status;
-  return found;
+  return result;
 }
 
 }  // namespace qv

@@ -77,7 +77,7 @@ bool OpenInput() {
   u.settingsFound = 0;
   const std::string& name = Run.packFileName;
   if (!name.empty() && PathExtUpper(name) != "QVZ") {
-    u.filesFound = PkzipUnpack(name, u.spec, u.outputSpec, Run.makeFolders, u.listing);
+    u.filesFound = PkzipUnpack(name, u.spec, u.outputSpec, Run.makeFolders, u.listing).found;
   }
   if (u.filesFound >= 0 || !OpenPackFile()) return false;
   u.filesFound = 0;
