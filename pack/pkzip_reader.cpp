@@ -16,6 +16,7 @@
 #include "files/listing_format.h"
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
+#include "pack/output_folder.h"
 #include "pack/pkzip_central.h"
 #include "pack/pkzip_names.h"
 #include "pack/pkzip_password.h"
@@ -86,7 +87,7 @@ bool IsFolderName(const std::string& name) { return !name.empty() && name.back()
 // part up to its first wildcard component (before a "\\" marker, what
 // precedes it), or the current folder. Ends in "\".
 std::string DestinationRoot(const std::string& outputSpec) {
-  size_t marker = outputSpec.find("\\\\");
+  const size_t marker = FolderMarkerAt(outputSpec);
   std::string base = marker != std::string::npos ? outputSpec.substr(0, marker) : PathDirOf(outputSpec);
   size_t wild = base.find_first_of("*?");
   if (wild != std::string::npos) {
@@ -141,11 +142,9 @@ bool IsLinkInside(const std::string& target, int32_t depth) {
 // Where a member goes. Unlike UNPACK's OutputNameFor, the destination is not
 // cut after its tail is added.
 std::string MemberOutputName(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
-  size_t marker = outputSpec.find("\\\\");
+  const size_t marker = FolderMarkerAt(outputSpec);
   if (marker == std::string::npos) return TargetName(name, outputSpec);
-  std::string destination =
-      PathJoin(outputSpec.substr(0, marker), PathDirOf(upperName)) + outputSpec.substr(marker + 2);
-  return TargetName(name, destination);
+  return TargetName(name, ExpandFolderMarker(outputSpec, marker, upperName));
 }
 
 // "X.ZIP, member DOCS\A.TXT", to begin a box about one member.
@@ -478,17 +477,6 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
     why = "damaged: the output does not match its CRC-32 or size";
   }
   stream.ShowMessage(MemberText(stream, name) + ": " + why + "; " + PrintableName(outputName) + " was not kept");
-}
-
-// Makes outputName through make, and when its folder is missing and folders
-// are made, makes the folder and tries once more: one that is there costs
-// nothing.
-template <typename Make>
-bool WithFolderMade(const std::string& outputName, bool makeFolders, Make make) {
-  if (make()) return true;
-  if (!makeFolders || FsLastError != kErrorPathNotFound) return false;
-  FsMakePath(PathDirOf(outputName));
-  return make();
 }
 
 // Writes one member to outputName. False when the output file cannot be
