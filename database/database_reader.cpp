@@ -86,16 +86,17 @@ int32_t ReadHeader() {
   if (size < 0) return FsLastError;
   if (size < kMinimumFileSize) return kOpenNotDatabase;
 
-  bool same = true;
-  for (size_t i = 0; i < sizeof kDatabaseHeaderWord - 1; ++i) {
-    if (GetByte() != static_cast<uint8_t>(kDatabaseHeaderWord[i])) same = false;
-  }
-  if (!same) return kOpenNotDatabase;
+  char word[kDatabaseHeaderWordSize];
+  for (char& c : word) c = static_cast<char>(GetByte());
+  if (!IsDatabaseHeaderWord(std::string_view(word, sizeof word))) return kOpenNotDatabase;
 
   uint8_t b = GetByte();
   while (b >= 0x20 && ReadPosition() - 1 < kHeaderScanEnd) b = GetByte();
-  if (b != 0x0D) return kOpenNotDatabase;
-  if (GetWord() != 0x1A0A) return kOpenNotDatabase;
+  if (b != kDatabaseHeaderEnd[0]) return kOpenNotDatabase;
+  // Both bytes are read whatever the first holds: a file ending there is cut.
+  const uint8_t second = GetByte();
+  const uint8_t third = GetByte();
+  if (second != kDatabaseHeaderEnd[1] || third != kDatabaseHeaderEnd[2]) return kOpenNotDatabase;
 
   uint8_t flags = GetByte();
   file.headerValue = GetLongWord();

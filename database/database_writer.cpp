@@ -13,7 +13,8 @@ namespace qv {
 namespace {
 
 // Files made here are plain (flags 0x03) with header value 0.
-constexpr uint8_t kNewHeaderTail[8] = {0x0D, 0x0A, 0x1A, 0x03, 0, 0, 0, 0};  // after the header word
+constexpr uint8_t kNewHeaderFlags = 0x03;
+constexpr size_t kNewHeaderSize = kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd + 1 + 4;
 constexpr uint16_t kWriteChunk = 0xF800;  // largest write handed to the file layer at once
 
 // w: the written size including the bytes that failed.
@@ -79,11 +80,13 @@ bool CreateDatabase(const std::string& name) {
     openResult = FsLastError;
     return false;
   }
-  constexpr size_t kWordSize = sizeof kDatabaseHeaderWord - 1;
-  std::memcpy(handle->buffer, kDatabaseHeaderWord, kWordSize);
-  std::memcpy(handle->buffer + kWordSize, kNewHeaderTail, sizeof kNewHeaderTail);
+  uint8_t* header = handle->buffer;
+  std::memcpy(header, kDatabaseHeaderWord, kDatabaseHeaderWordSize);
+  std::memcpy(header + kDatabaseHeaderWordSize, kDatabaseHeaderEnd, sizeof kDatabaseHeaderEnd);
+  header[kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd] = kNewHeaderFlags;
+  std::memset(header + kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd + 1, 0, 4);  // the header value
   CurrentWriter.file = std::move(handle);
-  CurrentWriter.fill = kWordSize + sizeof kNewHeaderTail;
+  CurrentWriter.fill = kNewHeaderSize;
   CurrentWriter.flushed = 0;
   openResult = kOpenOk;
   return true;
@@ -98,10 +101,10 @@ void WriteTitle(const std::string& text) {
   title.erase(control, title.end());
   int32_t room = static_cast<int32_t>(1 + title.size());
   if (w.flushed != 0 || w.fill + room > kDatabaseBufferSize) return;
-  uint8_t* buffer = w.file->buffer;
-  std::memmove(buffer + 8 + room, buffer + 8, static_cast<size_t>(w.fill - 8));
-  buffer[8] = ' ';
-  std::memcpy(buffer + 9, title.data(), title.size());
+  uint8_t* const after = w.file->buffer + kDatabaseHeaderWordSize;  // the title goes after the word
+  std::memmove(after + room, after, static_cast<size_t>(w.fill) - kDatabaseHeaderWordSize);
+  after[0] = ' ';
+  std::memcpy(after + 1, title.data(), title.size());
   w.fill += room;
 }
 

@@ -742,12 +742,12 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
 // central directory names. False for a file that is no PKZIP archive.
 bool FindFirstHeader(Walk& walk) {
   BufferedStream& stream = walk.stream;
-  std::string start(sizeof kDatabaseHeaderWord - 1, '\0');
+  std::string start(kDatabaseHeaderWordSize, '\0');
   start.resize(stream.Read(start.data(), static_cast<uint16_t>(start.size())));
   stream.Seek(0);
   if (PkzipLe(start, 0, 2) == kSignaturePK) return true;
   // A pack file may end with a stored archive: its own header says what it is.
-  if (start == kDatabaseHeaderWord) return false;
+  if (IsDatabaseHeaderWord(start)) return false;
   ReadCentralDirectory(stream, walk.central);
   if (stream.status != 0 || walk.central.records.empty()) return false;
   return stream.Seek(walk.central.records.front().headerOffset);
