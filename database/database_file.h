@@ -88,6 +88,10 @@ extern int32_t openResult;
 // Closes every handle (writers without their trailer) and clears the state.
 void ResetDatabaseState();
 
+// The handle file taken out of those set aside; null when it is not among them.
+std::unique_ptr<DatabaseFile> TakeSuspended(std::vector<std::unique_ptr<DatabaseFile>>& suspended,
+                                            const DatabaseFile* file);
+
 // Opening and closing.
 bool OpenDatabase(const std::string& name);
 bool CreateDatabase(const std::string& name);

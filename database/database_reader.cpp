@@ -144,11 +144,8 @@ bool SelectReader(DatabaseFile* file) {
   DatabaseReader& r = CurrentReader;
   if (file == nullptr) return false;
   if (r.file.get() == file) return true;
-  auto it = std::find_if(r.suspended.begin(), r.suspended.end(),
-                         [file](const std::unique_ptr<DatabaseFile>& f) { return f.get() == file; });
-  if (it == r.suspended.end()) return false;
-  std::unique_ptr<DatabaseFile> chosen = std::move(*it);
-  r.suspended.erase(it);
+  std::unique_ptr<DatabaseFile> chosen = TakeSuspended(r.suspended, file);
+  if (!chosen) return false;
   SetAsideReader();
   r.file = std::move(chosen);
   r.index = r.file->savedIndex;

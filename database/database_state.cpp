@@ -1,5 +1,7 @@
 #include "database/database_file.h"
 
+#include <algorithm>
+
 namespace qv {
 
 DatabaseReader CurrentReader;
@@ -18,6 +20,16 @@ void ResetDatabaseState() {
   CurrentReader = DatabaseReader{};
   CurrentWriter = DatabaseWriter{};
   openResult = 0;
+}
+
+std::unique_ptr<DatabaseFile> TakeSuspended(std::vector<std::unique_ptr<DatabaseFile>>& suspended,
+                                            const DatabaseFile* file) {
+  auto it = std::find_if(suspended.begin(), suspended.end(),
+                         [file](const std::unique_ptr<DatabaseFile>& f) { return f.get() == file; });
+  if (it == suspended.end()) return nullptr;
+  std::unique_ptr<DatabaseFile> taken = std::move(*it);
+  suspended.erase(it);
+  return taken;
 }
 
 }  // namespace qv

@@ -131,11 +131,8 @@ bool SelectWriter(DatabaseFile* file) {
   DatabaseWriter& w = CurrentWriter;
   if (file == nullptr) return false;
   if (w.file.get() == file) return true;
-  auto it = std::find_if(w.suspended.begin(), w.suspended.end(),
-                         [file](const std::unique_ptr<DatabaseFile>& f) { return f.get() == file; });
-  if (it == w.suspended.end()) return false;
-  std::unique_ptr<DatabaseFile> chosen = std::move(*it);
-  w.suspended.erase(it);
+  std::unique_ptr<DatabaseFile> chosen = TakeSuspended(w.suspended, file);
+  if (!chosen) return false;
   SetAsideWriter();
   w.file = std::move(chosen);
   w.fill = w.file->savedFill;
