@@ -28,6 +28,7 @@ namespace qv {
 inline constexpr int32_t kDatabaseBufferSize = 2048;  // the writer's buffer
 // Readers take bigger pieces: each host read costs far more than the copy.
 inline constexpr int32_t kDatabaseReadBufferSize = 32768;
+inline constexpr uint16_t kDatabaseFileChunk = 0xF800;  // largest read or write handed to the file layer at once
 inline constexpr int kDatabaseTitleLimit = 64;
 inline constexpr char kDatabaseHeaderWord[] = "QUORVANE";  // the file's first 8 bytes
 inline constexpr size_t kDatabaseHeaderWordSize = sizeof kDatabaseHeaderWord - 1;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int64_t kHeaderScanEnd = 254;  // the title scan stops at this offset
 constexpr int64_t kMinimumFileSize = 16;
-constexpr uint16_t kDirectChunk = 0xF800;  // largest read handed to the file layer at once
 
 // p: the last byte consumed, that is the read position less one.
 [[noreturn]] void RaiseReadError(int32_t code, int64_t p) {
@@ -202,7 +201,7 @@ void GetBytes(void* destination, uint32_t count) {
     r.index = 0;
     r.fill = 0;
     while (remaining > 0) {
-      uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(remaining, kDirectChunk));
+      uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(remaining, kDatabaseFileChunk));
       uint16_t got = 0;
       if (!FsRead(r.file->file, out, chunk, got)) RaiseReadError(FsLastError, r.base - 1);
       if (got == 0) RaiseEndOfFile(r.base - 1);

@@ -15,7 +15,6 @@ namespace {
 // Files made here are plain (flags 0x03) with header value 0.
 constexpr uint8_t kNewHeaderFlags = 0x03;
 constexpr size_t kNewHeaderSize = kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd + 1 + 4;
-constexpr uint16_t kWriteChunk = 0xF800;  // largest write handed to the file layer at once
 
 // w: the written size including the bytes that failed.
 [[noreturn]] void RaiseWriteError(int32_t code, int64_t w) {
@@ -32,7 +31,7 @@ void WriteOut(const uint8_t* data, uint32_t count) {
   DatabaseWriter& w = Writer();
   int64_t end = w.flushed + count;
   while (count > 0) {
-    uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(count, kWriteChunk));
+    uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(count, kDatabaseFileChunk));
     uint16_t written = 0;
     if (!FsWrite(w.file->file, data, chunk, written)) RaiseWriteError(FsLastError, end);
     w.flushed += written;
@@ -149,7 +148,7 @@ void PutByte(uint8_t value) {
 
 void PutBytes(const void* data, uint32_t count) {
   DatabaseWriter& w = Writer();
-  if (w.fill == 0 || count > kWriteChunk) {
+  if (w.fill == 0 || count > kDatabaseFileChunk) {
     Flush();
     WriteOut(static_cast<const uint8_t*>(data), count);
     return;
