@@ -14,7 +14,6 @@ namespace {
 
 // Files made here are plain (flags 0x03) with header value 0.
 constexpr uint8_t kNewHeaderFlags = 0x03;
-constexpr size_t kNewHeaderSize = kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd + 1 + 4;
 
 // w: the written size including the bytes that failed.
 [[noreturn]] void RaiseWriteError(int32_t code, int64_t w) {
@@ -79,13 +78,14 @@ bool CreateDatabase(const std::string& name) {
     openResult = FsLastError;
     return false;
   }
-  uint8_t* header = handle->buffer;
-  std::memcpy(header, kDatabaseHeaderWord, kDatabaseHeaderWordSize);
-  std::memcpy(header + kDatabaseHeaderWordSize, kDatabaseHeaderEnd, sizeof kDatabaseHeaderEnd);
-  header[kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd] = kNewHeaderFlags;
-  std::memset(header + kDatabaseHeaderWordSize + sizeof kDatabaseHeaderEnd + 1, 0, 4);  // the header value
+  uint8_t* at = handle->buffer;
+  at = std::copy_n(kDatabaseHeaderWord, kDatabaseHeaderWordSize, at);
+  at = std::copy_n(kDatabaseHeaderEnd, sizeof kDatabaseHeaderEnd, at);
+  *at++ = kNewHeaderFlags;
+  at = std::fill_n(at, 4, uint8_t{0});  // the header value
+  const auto headerSize = static_cast<int32_t>(at - handle->buffer);
   CurrentWriter.file = std::move(handle);
-  CurrentWriter.fill = kNewHeaderSize;
+  CurrentWriter.fill = headerSize;
   CurrentWriter.flushed = 0;
   openResult = kOpenOk;
   return true;

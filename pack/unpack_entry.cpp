@@ -9,7 +9,6 @@
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
 #include "platform/ascii_text.h"
-#include "platform/error_codes.h"
 #include "shell/console.h"
 #include "shell/log_file.h"
 #include "shell/run_state.h"
