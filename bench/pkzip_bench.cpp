@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
     fs::current_path(byReader);
     start = std::chrono::steady_clock::now();
-    found = qv::PkzipUnpack(archive.string(), "*.*", "*.*", true, false);
+    found = qv::PkzipUnpack(archive.string(), "*.*", "*.*", true, false).found;
     bestReader = std::min(bestReader, Seconds(start));
     fs::current_path(work);
 

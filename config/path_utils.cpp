@@ -8,10 +8,6 @@ namespace qv {
 
 namespace {
 
-std::string Cut(const std::string& s, size_t limit = kShortStringMax) {
-  return s.size() > limit ? s.substr(0, Utf8CutLength(s, limit)) : s;
-}
-
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Appends one character to a full path being built; past 255 characters
@@ -59,7 +55,7 @@ PathParts PathSplit(const std::string& path) {
   std::string text = PathTrim(path);
   size_t found = text.find_last_of(".\\:");
   if (found == std::string::npos) {
-    parts.Name = Cut(text, 250);
+    parts.Name = CutText(text, 250);
     return parts;
   }
   if (text == "." || text == "..") {
@@ -68,29 +64,29 @@ PathParts PathSplit(const std::string& path) {
   }
   size_t nameEnd = text.size();
   if (text[found] == '.') {
-    parts.Ext = Cut(text.substr(found), 250);
+    parts.Ext = CutText(text.substr(found), 250);
     nameEnd = found;
   }
   size_t sep = nameEnd == 0 ? std::string::npos : text.find_last_of("\\/:", nameEnd - 1);
   size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
-  parts.Name = Cut(text.substr(nameStart, nameEnd - nameStart), 250);
+  parts.Name = CutText(text.substr(nameStart, nameEnd - nameStart), 250);
   size_t colon = nameStart == 0 ? std::string::npos : text.rfind(':', nameStart - 1);
   size_t dirStart = colon == std::string::npos ? 0 : colon + 1;
-  parts.Drive = Cut(text.substr(0, dirStart), 31);
+  parts.Drive = CutText(text.substr(0, dirStart), 31);
   parts.Dir = text.substr(dirStart, nameStart - dirStart);
   if (!parts.Dir.empty() && parts.Dir.back() != '\\') parts.Dir += '\\';
-  parts.Dir = Cut(parts.Dir);
+  parts.Dir = CutText(parts.Dir);
   return parts;
 }
 
 std::string PathDirOf(const std::string& path) {
   PathParts parts = PathSplit(path);
-  return Cut(parts.Drive + parts.Dir);
+  return CutText(parts.Drive + parts.Dir);
 }
 
 std::string PathNameExtOf(const std::string& path) {
   PathParts parts = PathSplit(path);
-  return Cut(parts.Name + parts.Ext);
+  return CutText(parts.Name + parts.Ext);
 }
 
 int PathExtPos(std::string_view path) {
@@ -117,15 +113,15 @@ std::string PathForceExt(const std::string& path, const std::string& ext) {
   int pos = PathExtPos(text);
   if (pos > 0) text.erase(static_cast<size_t>(pos) - 1);
   if (ext.empty() || ext[0] != '.') text += '.';
-  return Cut(text + ext);
+  return CutText(text + ext);
 }
 
 std::string PathJoin(const std::string& directory, const std::string& name) {
   if ((!name.empty() && IsSlash(name[0])) || name.find(':') != std::string::npos || directory.empty()) {
-    return Cut(name);
+    return CutText(name);
   }
-  if (directory.back() == '\\') return Cut(directory + name);
-  return Cut(directory + "\\" + name);
+  if (directory.back() == '\\') return CutText(directory + name);
+  return CutText(directory + "\\" + name);
 }
 
 std::string PathFull(const std::string& name) {

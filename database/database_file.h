@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/fs.h"
@@ -27,8 +28,16 @@ namespace qv {
 inline constexpr int32_t kDatabaseBufferSize = 2048;  // the writer's buffer
 // Readers take bigger pieces: each host read costs far more than the copy.
 inline constexpr int32_t kDatabaseReadBufferSize = 32768;
+inline constexpr uint16_t kDatabaseFileChunk = 0xF800;  // largest read or write handed to the file layer at once
 inline constexpr int kDatabaseTitleLimit = 64;
 inline constexpr char kDatabaseHeaderWord[] = "QUORVANE";  // the file's first 8 bytes
+inline constexpr size_t kDatabaseHeaderWordSize = sizeof kDatabaseHeaderWord - 1;
+inline constexpr uint8_t kDatabaseHeaderEnd[3] = {0x0D, 0x0A, 0x1A};  // after the word and the title
+
+// Whether a file's first bytes are the header word: the file is a pack file.
+inline bool IsDatabaseHeaderWord(std::string_view firstBytes) {
+  return firstBytes == std::string_view(kDatabaseHeaderWord, kDatabaseHeaderWordSize);
+}
 
 // Results of the last OpenDatabase or CreateDatabase besides a positive OS
 // error code.

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int64_t kHeaderScanEnd = 254;  // the title scan stops at this offset
 constexpr int64_t kMinimumFileSize = 16;
-constexpr uint16_t kDirectChunk = 0xF800;  // largest read handed to the file layer at once
 
 // p: the last byte consumed, that is the read position less one.
 [[noreturn]] void RaiseReadError(int32_t code, int64_t p) {
@@ -74,16 +73,17 @@ int32_t ReadHeader() {
   if (size < 0) return FsLastError;
   if (size < kMinimumFileSize) return kOpenNotDatabase;
 
-  bool same = true;
-  for (size_t i = 0; i < sizeof kDatabaseHeaderWord - 1; ++i) {
-    if (GetByte() != static_cast<uint8_t>(kDatabaseHeaderWord[i])) same = false;
-  }
-  if (!same) return kOpenNotDatabase;
+  char word[kDatabaseHeaderWordSize];
+  for (char& c : word) c = static_cast<char>(GetByte());
+  if (!IsDatabaseHeaderWord(std::string_view(word, sizeof word))) return kOpenNotDatabase;
 
   uint8_t b = GetByte();
   while (b >= 0x20 && ReadPosition() - 1 < kHeaderScanEnd) b = GetByte();
-  if (b != 0x0D) return kOpenNotDatabase;
-  if (GetWord() != 0x1A0A) return kOpenNotDatabase;
+  if (b != kDatabaseHeaderEnd[0]) return kOpenNotDatabase;
+  // Both bytes are read whatever the first holds: a file ending there is cut.
+  const uint8_t second = GetByte();
+  const uint8_t third = GetByte();
+  if (second != kDatabaseHeaderEnd[1] || third != kDatabaseHeaderEnd[2]) return kOpenNotDatabase;
 
   uint8_t flags = GetByte();
   file.headerValue = GetLongWord();
@@ -175,7 +175,7 @@ void GetBytes(void* destination, uint32_t count) {
     r.index = 0;
     r.fill = 0;
     while (remaining > 0) {
-      uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(remaining, kDirectChunk));
+      uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(remaining, kDatabaseFileChunk));
       uint16_t got = 0;
       if (!FsRead(r.file->file, out, chunk, got)) RaiseReadError(FsLastError, r.base - 1);
       if (got == 0) RaiseEndOfFile(r.base - 1);

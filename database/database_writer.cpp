@@ -13,8 +13,7 @@ namespace qv {
 namespace {
 
 // Files made here are plain (flags 0x03) with header value 0.
-constexpr uint8_t kNewHeaderTail[8] = {0x0D, 0x0A, 0x1A, 0x03, 0, 0, 0, 0};  // after the header word
-constexpr uint16_t kWriteChunk = 0xF800;  // largest write handed to the file layer at once
+constexpr uint8_t kNewHeaderFlags = 0x03;
 
 // w: the written size including the bytes that failed.
 [[noreturn]] void RaiseWriteError(int32_t code, int64_t w) {
@@ -31,7 +30,7 @@ void WriteOut(const uint8_t* data, uint32_t count) {
   DatabaseWriter& w = Writer();
   int64_t end = w.flushed + count;
   while (count > 0) {
-    uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(count, kWriteChunk));
+    uint16_t chunk = static_cast<uint16_t>(std::min<uint32_t>(count, kDatabaseFileChunk));
     uint16_t written = 0;
     if (!FsWrite(w.file->file, data, chunk, written)) RaiseWriteError(FsLastError, end);
     w.flushed += written;
@@ -69,11 +68,14 @@ bool CreateDatabase(const std::string& name) {
     openResult = FsLastError;
     return false;
   }
-  constexpr size_t kWordSize = sizeof kDatabaseHeaderWord - 1;
-  std::memcpy(handle->buffer, kDatabaseHeaderWord, kWordSize);
-  std::memcpy(handle->buffer + kWordSize, kNewHeaderTail, sizeof kNewHeaderTail);
+  uint8_t* at = handle->buffer;
+  at = std::copy_n(kDatabaseHeaderWord, kDatabaseHeaderWordSize, at);
+  at = std::copy_n(kDatabaseHeaderEnd, sizeof kDatabaseHeaderEnd, at);
+  *at++ = kNewHeaderFlags;
+  at = std::fill_n(at, 4, uint8_t{0});  // the header value
+  const auto headerSize = static_cast<int32_t>(at - handle->buffer);
   CurrentWriter.file = std::move(handle);
-  CurrentWriter.fill = kWordSize + sizeof kNewHeaderTail;
+  CurrentWriter.fill = headerSize;
   CurrentWriter.flushed = 0;
   openResult = kOpenOk;
   return true;
@@ -88,10 +90,10 @@ void WriteTitle(const std::string& text) {
   title.erase(control, title.end());
   int32_t room = static_cast<int32_t>(1 + title.size());
   if (w.flushed != 0 || w.fill + room > kDatabaseBufferSize) return;
-  uint8_t* buffer = w.file->buffer;
-  std::memmove(buffer + 8 + room, buffer + 8, static_cast<size_t>(w.fill - 8));
-  buffer[8] = ' ';
-  std::memcpy(buffer + 9, title.data(), title.size());
+  uint8_t* const after = w.file->buffer + kDatabaseHeaderWordSize;  // the title goes after the word
+  std::memmove(after + room, after, static_cast<size_t>(w.fill) - kDatabaseHeaderWordSize);
+  after[0] = ' ';
+  std::memcpy(after + 1, title.data(), title.size());
   w.fill += room;
 }
 
@@ -123,7 +125,7 @@ void PutByte(uint8_t value) {
 
 void PutBytes(const void* data, uint32_t count) {
   DatabaseWriter& w = Writer();
-  if (w.fill == 0 || count > kWriteChunk) {
+  if (w.fill == 0 || count > kDatabaseFileChunk) {
     Flush();
     WriteOut(static_cast<const uint8_t*>(data), count);
     return;

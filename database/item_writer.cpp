@@ -3,14 +3,9 @@
 
 #include "database/database_file.h"
 #include "database/item_encoding.h"
+#include "platform/ascii_text.h"
 
 namespace qv {
-
-namespace {
-
-constexpr size_t kStringLimit = 255;
-
-}  // namespace
 
 void PutNumber(int32_t value) {
   uint32_t u = static_cast<uint32_t>(value);
@@ -38,13 +33,13 @@ void PutString(const std::string& text) {
     PutByte(' ');
     return;
   }
-  size_t length = std::min(text.size(), kStringLimit);
+  size_t length = std::min(text.size(), kShortStringMax);
   PutByte(static_cast<uint8_t>(length));
   for (size_t i = 0; i < length; ++i) PutByte(static_cast<uint8_t>(text[i]));
 }
 
 void PutSet(const uint8_t* bytes, int size) {
-  int count = std::clamp(size, 0, static_cast<int>(kStringLimit));
+  int count = std::clamp(size, 0, static_cast<int>(kShortStringMax));
   while (count > 1 && bytes[count - 1] == 0) --count;
   if (count == 0) {
     PutByte(1);

@@ -8,11 +8,6 @@ namespace qv {
 
 namespace {
 
-std::string Cut(std::string s) {
-  CutAtCharacter(s, kShortStringMax);
-  return s;
-}
-
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 // The drive prefix of a path: "C:" when it has one, else nothing.
@@ -25,14 +20,14 @@ std::string AbsoluteDirectory(const std::string& directory) {
   if (directory.size() >= 2 && IsSlash(directory[0]) && directory[1] == directory[0]) return directory;
   const bool hasColon = directory.find(':') != std::string::npos;
   if (!hasColon) {
-    if (IsSlash(directory[0])) return Cut(DrivePrefix(FsCurrentDir(' ')) + directory);
-    return Cut(FsCurrentDir(' ') + directory);
+    if (IsSlash(directory[0])) return CutText(DrivePrefix(FsCurrentDir(' ')) + directory);
+    return CutText(FsCurrentDir(' ') + directory);
   }
   if (directory.size() >= 2 && directory[1] == ':' && IsAsciiLetter(directory[0])) {
     if (directory.size() >= 3 && IsSlash(directory[2])) return directory;
     // "D:SUB\" is relative to drive D's own current directory; when that
     // cannot be read the drive is dropped and the rest stays relative.
-    return Cut(FsCurrentDir(directory[0]) + directory.substr(2));
+    return CutText(FsCurrentDir(directory[0]) + directory.substr(2));
   }
   return directory;
 }

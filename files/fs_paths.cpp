@@ -19,14 +19,6 @@ bool Done(int32_t code) {
   return code == 0;
 }
 
-// A complete path the program hands over holds fewer than 255 characters.
-std::string Backslashed(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 }  // namespace
 
 bool FsErase(const std::string& directory, const std::string& name) {

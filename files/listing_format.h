@@ -24,8 +24,11 @@ inline constexpr uint32_t kFieldSize = 1u << 7;       // low 32 bits, decimal
 inline constexpr uint32_t kFieldDate = 1u << 8;       // LastWriteTime, local
 inline constexpr uint32_t kFieldTime = 1u << 9;       // LastWriteTime, local, hours and minutes
 inline constexpr uint32_t kFieldFullSize = 1u << 10;  // with Size: all 64 bits (PKZIP members of 4 GiB and more)
-inline constexpr uint32_t kPackFields = 924;          // all six
-inline constexpr uint32_t kPkzipFields = 920;         // all but the directory
+// All six, and all but the directory.
+inline constexpr uint32_t kPackFields =
+    kFieldDirectory | kFieldName | kFieldExtension | kFieldSize | kFieldDate | kFieldTime;
+inline constexpr uint32_t kPkzipFields = kPackFields & ~kFieldDirectory;
+static_assert(kPackFields == 924 && kPkzipFields == 920, "the field sets listings are known by");
 
 struct ListingFormatState {
   bool loaded = false;        // regional values read

@@ -6,8 +6,8 @@
 // Offsets are 64-bit: archives and their members may pass 4 GiB.
 //
 // Failures: every operation leaves its code in `status` (0, a Windows error
-// code, 100 for a seek before the start; the PKZIP reader also leaves its
-// own -2 and 100 there). A read or positioning failure is shown once, in an
+// code, kSeekBeforeStart; the PKZIP reader also leaves its own codes there,
+// some of the same value). A read or positioning failure is shown once, in an
 // error box naming the file, and marks the stream (readIndex 32767): later
 // reads give nothing until a seek succeeds.
 #pragma once
@@ -23,9 +23,9 @@ namespace qv {
 class BufferedStream {
  public:
   static constexpr uint16_t kBufferSize = 16384;
-  static constexpr int32_t kReadFailed = 32767;  // readIndex of a stream whose reading failed
-  static constexpr int32_t kStale = -1;          // readIndex of a buffer that no longer matches
-  static constexpr int32_t kSeekBeforeStart = 100;
+  static constexpr int32_t kReadFailed = 32767;     // readIndex of a stream whose reading failed
+  static constexpr int32_t kStale = -1;             // readIndex of a buffer that no longer matches
+  static constexpr int32_t kSeekBeforeStart = 100;  // status of a seek to a negative offset
   // readIndex runs to one past the buffer's end.
   static_assert(kBufferSize + 1 < kReadFailed, "the failure mark must be no index into the buffer");
 

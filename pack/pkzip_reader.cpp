@@ -16,6 +16,7 @@
 #include "files/listing_format.h"
 #include "files/wildcards.h"
 #include "pack/buffered_stream.h"
+#include "pack/output_folder.h"
 #include "pack/pkzip_central.h"
 #include "pack/pkzip_names.h"
 #include "pack/pkzip_password.h"
@@ -48,11 +49,6 @@ constexpr int kHostMacOs = 19;
 constexpr uint32_t kUnixTypeMask = 0170000;
 constexpr uint32_t kUnixTypeLink = 0120000;
 constexpr int64_t kMaxLinkTarget = 4095;  // PATH_MAX less its NUL
-
-std::string SlashesToBackslashes(std::string name) {
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
-}
 
 // A path component that some host could read as the parent folder:
 // "..", and dots and blanks only (Windows drops trailing ones).
@@ -91,7 +87,7 @@ bool IsFolderName(const std::string& name) { return !name.empty() && name.back()
 // part up to its first wildcard component (before a "\\" marker, what
 // precedes it), or the current folder. Ends in "\".
 std::string DestinationRoot(const std::string& outputSpec) {
-  size_t marker = outputSpec.find("\\\\");
+  const size_t marker = FolderMarkerAt(outputSpec);
   std::string base = marker != std::string::npos ? outputSpec.substr(0, marker) : PathDirOf(outputSpec);
   size_t wild = base.find_first_of("*?");
   if (wild != std::string::npos) {
@@ -146,16 +142,14 @@ bool IsLinkInside(const std::string& target, int32_t depth) {
 // Where a member goes. Unlike UNPACK's BuildOutputName, the destination is not
 // cut after its tail is added.
 std::string MemberOutputName(const std::string& name, const std::string& upperName, const std::string& outputSpec) {
-  size_t marker = outputSpec.find("\\\\");
+  const size_t marker = FolderMarkerAt(outputSpec);
   if (marker == std::string::npos) return TargetName(name, outputSpec);
-  std::string destination =
-      PathJoin(outputSpec.substr(0, marker), PathDirOf(upperName)) + outputSpec.substr(marker + 2);
-  return TargetName(name, destination);
+  return TargetName(name, ExpandFolderMarker(outputSpec, marker, upperName));
 }
 
 // "X.ZIP, member DOCS\A.TXT", to begin a box about one member.
 std::string MemberText(const BufferedStream& stream, const std::string& name) {
-  return stream.name + ", member " + PrintableName(SlashesToBackslashes(name));
+  return stream.name + ", member " + PrintableName(Backslashed(name));
 }
 
 // The member's compressed bytes, for its decoder. It asks for no more than
@@ -210,21 +204,10 @@ std::unique_ptr<StreamDecoder> OpenMemberDecoder(BufferedStream& stream, const P
   }
 }
 
-// Why the walk stopped at a member it could not read. Kept apart from the
-// stream's status (I/O codes) and zlib's results, which share its values.
-enum class WalkEnd : int32_t {
-  None = 0,
-  BadHeader = kPkzipBadHeader,
-  DataDescriptor = kPkzipDataDescriptor,
-};
-
 // The walk over the local headers, in file order, shared by listing and
 // extracting.
 struct Walk {
   explicit Walk(BufferedStream& s) : stream(s), scratch(new uint8_t[kTransferSize]), password(PrintableName(s.name)) {}
-  // The code the walk leaves in FsLastError: its own end when it has one,
-  // else the stream's status.
-  int32_t Status() const { return end != WalkEnd::None ? static_cast<int32_t>(end) : stream.status; }
   BufferedStream& stream;
   std::unique_ptr<uint8_t[]> scratch;  // transfer buffer, also for reading a member to its end
   PkzipCentralDirectory central;
@@ -232,7 +215,7 @@ struct Walk {
   int32_t read = 0;          // headers read
   int64_t headerOffset = 0;  // of the header being read
   bool shown = false;        // why the walk ended has been shown
-  WalkEnd end = WalkEnd::None;
+  PkzipWalkEnd end = PkzipWalkEnd::None;
   ArchivePassword password;  // of the encrypted members, cleared with the walk
 };
 
@@ -290,7 +273,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
       walk.shown = true;
     }
     if (info.inflater != nullptr) InflateClose(info.inflater);
-    if (stream.status == 0) walk.end = WalkEnd::BadHeader;
+    if (stream.status == 0) walk.end = PkzipWalkEnd::BadHeader;
     return false;
   }
   info.compressedSize = static_cast<int64_t>(InflateTotalIn(*info.inflater));
@@ -299,7 +282,7 @@ bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   stream.status = 0;
   info.descriptorSize = ReadDescriptor(stream, info, info.crc);
   if (info.descriptorSize < 0) {
-    walk.end = WalkEnd::BadHeader;
+    walk.end = PkzipWalkEnd::BadHeader;
     stream.ShowMessage(MemberText(stream, walk.nameRead) +
                        ": its data descriptor does not give the sizes of its data; it and the members after it "
                        "were not read");
@@ -337,18 +320,18 @@ bool FindMemberSizes(Walk& walk, PkzipEntryInfo& info) {
     info.sizesKnown = true;
     return true;
   }
-  walk.end = WalkEnd::DataDescriptor;
+  walk.end = PkzipWalkEnd::SizesNotFound;
   return false;
 }
 
 // The next member's entry, its sizes known; none at the end of the walk
-// (see the walk's Status()).
+// (see its end and the stream's status).
 FileEntry* NextMember(Walk& walk) {
   walk.headerOffset = walk.stream.position;
   FileEntry* entry = ReadLocalHeader(walk.stream, &walk.nameRead);
   if (entry == nullptr) {
     if (walk.stream.status == kPkzipBadHeader) {
-      walk.end = WalkEnd::BadHeader;
+      walk.end = PkzipWalkEnd::BadHeader;
     } else if (walk.stream.status != 0) {
       walk.shown = true;
     }
@@ -371,7 +354,7 @@ FileEntry* NextMember(Walk& walk) {
 bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
   const int64_t dataEnd = info.dataOffset + info.descriptorSize;
   if (info.compressedSize > INT64_MAX - dataEnd) {
-    walk.end = WalkEnd::BadHeader;
+    walk.end = PkzipWalkEnd::BadHeader;
     walk.headerOffset = INT64_MAX;
     return false;
   }
@@ -388,12 +371,12 @@ bool SeekNextHeader(Walk& walk, const PkzipEntryInfo& info) {
 void ShowEarlyEnd(Walk& walk) {
   BufferedStream& stream = walk.stream;
   if (walk.shown) return;
-  const std::string member = "member " + std::to_string(walk.read + (walk.end == WalkEnd::BadHeader ? 1 : 0));
-  if (walk.end == WalkEnd::DataDescriptor) {
-    stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(SlashesToBackslashes(walk.nameRead)) +
+  const std::string member = "member " + std::to_string(walk.read + (walk.end == PkzipWalkEnd::BadHeader ? 1 : 0));
+  if (walk.end == PkzipWalkEnd::SizesNotFound) {
+    stream.ShowMessage(stream.name + ": " + member + " (" + PrintableName(Backslashed(walk.nameRead)) +
                        ") keeps its sizes after its data and no central directory gives them; it and the members "
                        "after it were not read");
-  } else if (walk.end == WalkEnd::BadHeader) {
+  } else if (walk.end == PkzipWalkEnd::BadHeader) {
     stream.ShowMessage(stream.name + ": damaged header at " + member + " (offset " + std::to_string(walk.headerOffset) +
                        "); it and the members after it were not read");
   }
@@ -496,17 +479,6 @@ void EndDecryptedMember(BufferedStream& stream, FileEntry* entry, const std::str
   stream.ShowMessage(MemberText(stream, name) + ": " + why + "; " + PrintableName(outputName) + " was not kept");
 }
 
-// Makes outputName through make, and when its folder is missing and folders
-// are made, makes the folder and tries once more: one that is there costs
-// nothing.
-template <typename Make>
-bool WithFolderMade(const std::string& outputName, bool makeFolders, Make make) {
-  if (make()) return true;
-  if (!makeFolders || FsLastError != kErrorPathNotFound) return false;
-  FsMakePath(PathDirOf(outputName));
-  return make();
-}
-
 // Writes one member to outputName. False when the output file cannot be
 // created, which ends the extraction.
 bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& name, const std::string& outputName,
@@ -604,7 +576,7 @@ void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& na
                        " leads outside the output folder; it was not made");
     return;
   }
-  std::replace(target.begin(), target.end(), '\\', '/');
+  target = Slashed(target);
   const bool made = WithFolderMade(outputName, makeFolders, [&] { return FsMakeLink(outputName, target); });
   if (!made) stream.ShowMessage(ErrorText(FsLastError, outputName));
 }
@@ -647,7 +619,7 @@ int32_t ListMembers(Walk& walk) {
     const std::string name = std::string(entry->Name());
     const bool hasFolder = name.find('/') != std::string::npos;
     // The line shows the name with its control bytes escaped.
-    FileEntry* shown = NewFileEntry(PrintableName(SlashesToBackslashes(name)));
+    FileEntry* shown = NewFileEntry(PrintableName(Backslashed(name)));
     EntryDetails& details = AttachDetails(shown);
     details.LastWriteTime = entry->Details()->LastWriteTime;
     details.Size = entry->Details()->Size;
@@ -678,7 +650,7 @@ int32_t ExtractMembers(Walk& walk, const std::string& spec, const std::string& o
   walk.headerOffset = stream.position;
   while (FileEntry* entry = NextMember(walk)) {
     PkzipEntryInfo& info = *PkzipInfoOf(entry);
-    std::string name = SlashesToBackslashes(std::string(entry->Name()));
+    std::string name = Backslashed(std::string(entry->Name()));
     std::string upperName = PathTrimUpper(name);
     bool matches = specHasFolder ? MatchName(spec, upperName) : MatchName(spec, PathNameExtOf(upperName));
     if (matches) {
@@ -737,7 +709,7 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
     info.decoder = OpenMemberDecoder(stream, info);
     if (info.decoder == nullptr) {
       stream.ShowMessage(member + ": not enough memory to expand it");
-      stream.status = kPkzipBadHeader;
+      stream.status = kPkzipDamagedData;
       return 0;
     }
   }
@@ -759,7 +731,7 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
     stream.ShowMessage(DecodeFailureText(result, *info.decoder, stream.name, member));
     // The stream's own failure keeps its code; damaged data has none.
     stream.status = result == DecodeResult::SourceFailed && info.decoder->sourceResult != 0 ? info.decoder->sourceResult
-                                                                                            : kPkzipBadHeader;
+                                                                                            : kPkzipDamagedData;
   }
   info.decoder.reset();
   return produced;
@@ -770,12 +742,12 @@ int32_t ReadDecoded(BufferedStream& stream, const FileEntry& entry, uint8_t* out
 // central directory names. False for a file that is no PKZIP archive.
 bool FindFirstHeader(Walk& walk) {
   BufferedStream& stream = walk.stream;
-  std::string start(sizeof kDatabaseHeaderWord - 1, '\0');
+  std::string start(kDatabaseHeaderWordSize, '\0');
   start.resize(stream.Read(start.data(), static_cast<uint16_t>(start.size())));
   stream.Seek(0);
   if (PkzipLe(start, 0, 2) == kSignaturePK) return true;
   // A pack file may end with a stored archive: its own header says what it is.
-  if (start == kDatabaseHeaderWord) return false;
+  if (IsDatabaseHeaderWord(start)) return false;
   ReadCentralDirectory(stream, walk.central);
   if (stream.status != 0 || walk.central.records.empty()) return false;
   return stream.Seek(walk.central.records.front().headerOffset);
@@ -929,28 +901,30 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
         ZFailureText(status, info->inflater.get(), stream.name, MemberText(stream, std::string(entry->Name())));
     if (!text.empty()) stream.ShowMessage(text);
     // Only zlib's message speaks with no code: the data is damaged.
-    if (status == Z_OK && !text.empty()) status = kPkzipBadHeader;
+    if (status == Z_OK && !text.empty()) status = kPkzipDamagedData;
     if (status != Z_OK) InflateClose(info->inflater);
   }
   stream.status = status;
   return produced;
 }
 
-int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
-                    bool makeFolders, bool listing) {
+PkzipWalkResult PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
+                            bool makeFolders, bool listing) {
   FsLastError = 0;
   BufferedStream stream;
   if (!stream.OpenRead("", archiveName)) {
     FsLastError = stream.status;
-    return 0;
+    return {};
   }
   Walk walk(stream);
-  if (!FindFirstHeader(walk)) return -1;
-  int32_t found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
-  int32_t status = walk.Status();
+  if (!FindFirstHeader(walk)) return {.found = -1};
+  PkzipWalkResult result;
+  result.found = listing ? ListMembers(walk) : ExtractMembers(walk, spec, outputSpec, makeFolders);
+  result.end = walk.end;
+  const int32_t status = stream.status;
   stream.Close();
   FsLastError = status;
-  return found;
+  return result;
 }
 
 }  // namespace qv

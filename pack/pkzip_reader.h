@@ -39,14 +39,24 @@ class BufferedStream;
 inline constexpr uint8_t kPkzipUnsupported = 2;  // a method not read here, or encryption not read
 inline constexpr uint8_t kPkzipDeflated = 4;     // method 8
 
-// The reader's own codes, as callers see them: ReadLocalHeader and
-// ReadEntryData leave -2 and 100 in the stream's status, a walk leaves -2 or
-// -3 in FsLastError. The stream's I/O codes and zlib's results take the same
-// values (kSeekBeforeStart is 100, Z_STREAM_ERROR -2, Z_DATA_ERROR -3), so
-// the walk keeps why it ended in a field of its own.
-inline constexpr int32_t kPkzipBadHeader = -2;       // a header not beginning with "PK"
-inline constexpr int32_t kPkzipDataDescriptor = -3;  // sizes after the data that nothing could find
-inline constexpr int32_t kPkzipEntryEnd = 100;       // a compressed member is complete
+// The reader's codes in a stream's status, beside the stream's own (an I/O
+// code, BufferedStream::kSeekBeforeStart) and zlib's results, which take
+// some of the same values: read them only where the reader left them.
+inline constexpr int32_t kPkzipBadHeader = -2;    // ReadLocalHeader: a header not beginning with "PK", or cut short
+inline constexpr int32_t kPkzipDamagedData = -2;  // ReadEntryData: a member's data no decoder could read (shown)
+inline constexpr int32_t kPkzipEntryEnd = 100;    // ReadEntryData: a compressed member is complete
+
+// What in the archive stopped a walk over its members early.
+enum class PkzipWalkEnd : uint8_t {
+  None,           // nothing: the walk reached the end, or a failure of the stream or of a member's data ended it
+  BadHeader,      // a damaged header, or a streamed member whose end could not be found
+  SizesNotFound,  // a member keeps its sizes after its data and nothing gives them
+};
+
+struct PkzipWalkResult {
+  int32_t found = 0;  // -1: no PKZIP archive; else the members found (see PkzipUnpack)
+  PkzipWalkEnd end = PkzipWalkEnd::None;
+};
 
 // One per member, referenced from the entry's EntryDetails.Tag.
 struct PkzipEntryInfo {
@@ -66,34 +76,36 @@ struct PkzipEntryInfo {
   std::unique_ptr<StreamDecoder> decoder;  // while a member of another method is being read
 };
 
-// Lists (listing set) or extracts the PKZIP archive archiveName.
+// Lists (listing set) or extracts the PKZIP archive archiveName. found:
 //   -1  the file opened but is no PKZIP archive: it neither begins with "PK"
 //       nor has a central directory (an archive behind a prefix, such as a
 //       self-extractor's program, is read from its first member on);
 //   0+  listing: every member; extracting: the members that matched spec,
 //       whether or not they could be written.
 // A file that cannot be opened gives 0 with its code in FsLastError (nothing
-// shown). After a walk FsLastError is the stream's status (0 at a proper end).
+// shown). After a walk FsLastError is the stream's status (0 at a proper end)
+// and end says why the walk stopped early, when it did.
 // spec is matched against the member's upper-cased path when it holds a "\",
 // else against its name and extension. outputSpec is a TargetName
 // destination ("*.*" keeps the member's folders below the current folder,
 // "C:\OUT\*.*" puts every member into C:\OUT\); a doubled backslash "\\" in
 // it is replaced by the member's folder (C:\OUT\\*.* gives C:\OUT\DOCS\A.TXT).
 // makeFolders creates missing folders of the output names.
-int32_t PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
-                    bool makeFolders, bool listing);
+PkzipWalkResult PkzipUnpack(const std::string& archiveName, const std::string& spec, const std::string& outputSpec,
+                            bool makeFolders, bool listing);
 
 // Reads the local header at the stream's position and leaves the position at
 // the member's data. None (null) at the end of the members (status 0) or at
-// a header not beginning with "PK" or cut short (status -2). A member with
+// a header not beginning with "PK" or cut short (status kPkzipBadHeader). A member with
 // a data descriptor comes with sizesKnown false: the walk finds them in the
 // central directory or at the end of the member's deflate stream. nameRead, when given, receives the name read.
 FileEntry* ReadLocalHeader(BufferedStream& stream, std::string* nameRead = nullptr);
 
 // Produces up to count bytes of the member's uncompressed data into buffer
 // (count 0: the whole uncompressed size) from the stream's position and
-// returns how many. status: 0 while more may follow, 100 at the end of a
-// compressed member, otherwise an error code (the error has been shown).
+// returns how many. status: 0 while more may follow, kPkzipEntryEnd at the
+// end of a compressed member, otherwise an I/O code, zlib's result or
+// kPkzipDamagedData (the error has been shown).
 int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, int32_t count);
 
 // The member's record (null when the entry has none).

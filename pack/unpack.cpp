@@ -12,6 +12,7 @@
 #include "pack/volume_names.h"
 #include "platform/ascii_text.h"
 #include "platform/drives.h"
+#include "shell/command_loop.h"
 #include "shell/console.h"
 #include "shell/line_reader.h"
 #include "shell/log_file.h"
@@ -77,7 +78,7 @@ bool OpenInput() {
   u.settingsFound = 0;
   const std::string& name = Run.packFileName;
   if (!name.empty() && PathExtUpper(name) != "QVZ") {
-    u.filesFound = PkzipUnpack(name, u.spec, u.outputSpec, Run.makeFolders, u.listing);
+    u.filesFound = PkzipUnpack(name, u.spec, u.outputSpec, Run.makeFolders, u.listing).found;
   }
   if (u.filesFound >= 0 || !OpenPackFile()) return false;
   u.filesFound = 0;
@@ -236,5 +237,14 @@ void Unpack(bool listing) {
   }
   WriteEnd();
 }
+
+void UnpackCommand() { Unpack(false); }
+
+void UnzipCommand() {
+  ChangeToProgramDirLogged();
+  Unpack(false);
+}
+
+void CatCommand() { Unpack(true); }
 
 }  // namespace qv

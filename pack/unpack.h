@@ -69,6 +69,12 @@ void ResetUnpackRun();
 // The whole command. listing: CAT.
 void Unpack(bool listing);
 
+// The keywords' actions, for both programs' tables: UNPACK, UNZIP (UNPACK
+// from the program's folder) and CAT.
+void UnpackCommand();
+void UnzipCommand();
+void CatCommand();
+
 // One file entry that matched the spec (the reader stands at its data type
 // byte): counted, listed, and unless listing written out and stamped. The
 // rest of the entry is skipped.

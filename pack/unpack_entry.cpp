@@ -5,10 +5,10 @@
 #include "database/database.h"
 #include "files/listing_format.h"
 #include "files/wildcards.h"
+#include "pack/output_folder.h"
 #include "pack/unpack.h"
 #include "pack/volume_input.h"
 #include "platform/ascii_text.h"
-#include "platform/error_codes.h"
 #include "shell/console.h"
 #include "shell/log_file.h"
 #include "shell/run_state.h"
@@ -97,16 +97,8 @@ int32_t OpenOutput() {
     LogWriteLine("skipping " + u.outputName);
     return 1;
   }
-  // The folder is made when the open finds it missing: one that is there
-  // costs nothing.
-  bool opened = FsOpenBinary(u.output, u.outputName, FsMode::Write);
-  if (!opened && Run.makeFolders && FsLastError == kErrorPathNotFound) {
-    const std::string folder = PathDirOf(u.outputName);
-    if (!folder.empty()) {
-      FsMakePath(folder);
-      opened = FsOpenBinary(u.output, u.outputName, FsMode::Write);
-    }
-  }
+  const bool opened = WithFolderMade(u.outputName, Run.makeFolders,
+                                     [&] { return FsOpenBinary(u.output, u.outputName, FsMode::Write); });
   if (!opened) {
     SendListingLine();
     LogWriteLine(CreateErrorText(FsLastError, u.outputName, Run.makeFolders));
@@ -151,7 +143,7 @@ bool IsPlainKey(const std::string& key) {
 void BuildOutputName(std::string& name, const std::string& key, const std::string& storedPath,
                      const std::string& outputSpec) {
   name.clear();
-  const size_t marker = outputSpec.find("\\\\");
+  const size_t marker = FolderMarkerAt(outputSpec);
   if (marker == std::string::npos) {
     AppendTargetName(name, key, outputSpec);
     return;
@@ -164,9 +156,7 @@ void BuildOutputName(std::string& name, const std::string& key, const std::strin
   const bool byPrefix = end > 0 && storedPath[end - 1] != '/';
   const std::string_view folder = byPrefix ? std::string_view(storedPath).substr(0, end) : std::string_view();
   if (!byPrefix || folder != u.destinationFolder || outputSpec != u.destinationSpec) {
-    const std::string head = outputSpec.substr(0, marker);
-    const std::string tail = outputSpec.substr(marker + 2);
-    u.destination = PathJoin(head, PathDirOf(storedPath)) + tail;
+    u.destination = ExpandFolderMarker(outputSpec, marker, storedPath);
     CutAtCharacter(u.destination, kShortStringMax);
     u.destinationFolder = folder;
     u.destinationSpec = outputSpec;

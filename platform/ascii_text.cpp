@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/ascii_text.h"
 
 namespace qv {
@@ -32,6 +34,18 @@ std::string Trim(std::string_view text, std::string_view blanks) {
   size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return "";
   return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
+std::string Backslashed(std::string_view path) {
+  std::string turned(path);
+  std::replace(turned.begin(), turned.end(), '/', '\\');
+  return turned;
+}
+
+std::string Slashed(std::string_view path) {
+  std::string turned(path);
+  std::replace(turned.begin(), turned.end(), '\\', '/');
+  return turned;
 }
 
 }  // namespace qv

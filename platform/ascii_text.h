@@ -20,6 +20,13 @@ inline void CutAppended(std::string& text, size_t start) {
   }
 }
 
+// text cut to limit bytes, never inside a character: the 255 cut of names,
+// paths and lines.
+inline std::string CutText(std::string text, size_t limit = kShortStringMax) {
+  CutAtCharacter(text, limit);
+  return text;
+}
+
 // 'a', 'Z' => true;  '1', 0xE4 => false
 bool IsAsciiLetter(char c);
 
@@ -37,5 +44,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // Trim(" \tA B\t ") => "A B";  Trim(" A ", " ") => "A"
 std::string Trim(std::string_view text, std::string_view blanks = " \t");
+
+// The program's separator and the host's: "a/b\c" => "a\b\c" and back.
+std::string Backslashed(std::string_view path);
+std::string Slashed(std::string_view path);
 
 }  // namespace qv

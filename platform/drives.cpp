@@ -134,11 +134,8 @@ bool Below(const std::string& hostPath, const std::string& dir) {
 // hostPath as a path of the given drive.
 std::string ProgramPathOn(char drive, const std::string& hostPath) {
   std::string root = PlatformDriveRoot(drive);
-  std::string rest = (drive == kNoDrive || root == "/") ? hostPath : hostPath.substr(root.size());
-  if (rest.empty()) rest.push_back('/');
-  for (char& c : rest) {
-    if (c == '/') c = '\\';
-  }
+  std::string rest = Backslashed((drive == kNoDrive || root == "/") ? hostPath : hostPath.substr(root.size()));
+  if (rest.empty()) rest.push_back('\\');
   if (drive == kNoDrive) return rest;
   std::string out;
   out += drive;
@@ -296,11 +293,7 @@ bool ResolvePlain(const std::string& path, const std::string& cwd, char drive, H
   const bool fromRoot = path[0] == '\\';
   std::string exact = fromRoot ? PlatformDriveRoot(drive) : cwd;
   if (exact != "/") exact += '/';
-  const size_t base = exact.size();
-  exact.append(path, fromRoot ? 1 : 0, std::string::npos);
-  for (size_t i = base; i < exact.size(); ++i) {
-    if (exact[i] == '\\') exact[i] = '/';
-  }
+  exact += Slashed(std::string_view(path).substr(fromRoot ? 1 : 0));
   const size_t slash = exact.rfind('/');
   std::string parent = slash == 0 ? "/" : exact.substr(0, slash);
   std::string name = exact.substr(slash + 1);
@@ -410,10 +403,7 @@ void WalkCase(const std::vector<std::string>& parts, char drive, CaseWalk& walk,
 int32_t PlatformResolvePath(const std::string& programPath, HostPath& out) {
   EnsureLoaded();
   out = HostPath{};
-  std::string path = programPath;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
+  const std::string path = Backslashed(programPath);
   if (path.empty()) return kErrorPathNotFound;
   if (path.find('\0') != std::string::npos) return kErrorInvalidName;
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return kErrorBadNetPath;

@@ -82,13 +82,20 @@ int32_t PlatformHostFileInfo(const std::string& hostPath, const std::string& nam
   return PlatformHostFileInfoAt(AT_FDCWD, hostPath, name, info);
 }
 
+namespace {
+
+// Of a resolved path: a file not found below a missing folder is a path not found.
+int32_t ResolvedFileInfo(const HostPath& host, PlatformFileInfo& info) {
+  const int32_t code = PlatformHostFileInfo(host.path, host.name, info);
+  return code == kErrorFileNotFound && host.parentMissing ? kErrorPathNotFound : code;
+}
+
+}  // namespace
+
 int32_t PlatformGetFileInfo(const std::string& path, PlatformFileInfo& info) {
   HostPath host;
-  int32_t code = PlatformResolvePath(path, host);
-  if (code != 0) return code;
-  code = PlatformHostFileInfo(host.path, host.name, info);
-  if (code == kErrorFileNotFound && host.parentMissing) code = kErrorPathNotFound;
-  return code;
+  const int32_t code = PlatformResolvePath(path, host);
+  return code != 0 ? code : ResolvedFileInfo(host, info);
 }
 
 int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes) {
@@ -104,8 +111,7 @@ int32_t PlatformGetAttributes(const std::string& path, int32_t& attributes) {
     return 0;
   }
   PlatformFileInfo info;
-  code = PlatformHostFileInfo(host.path, host.name, info);
-  if (code == kErrorFileNotFound && host.parentMissing) code = kErrorPathNotFound;
+  code = ResolvedFileInfo(host, info);
   attributes = code == 0 ? info.attributes : -1;
   return code;
 }

@@ -120,10 +120,7 @@ bool PlatformFindOrderLess(const std::string& a, const std::string& b) {
 
 int32_t PlatformFindFirst(const std::string& pattern, PlatformFind& find, PlatformFindData& data) {
   find = PlatformFind{};
-  std::string path = pattern;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
+  const std::string path = Backslashed(pattern);
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return kErrorBadNetPath;
   size_t cut = path.find_last_of("\\:");
   std::string folder = cut == std::string::npos ? "" : path.substr(0, cut + 1);

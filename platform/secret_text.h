@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/ascii_text.h"
+
 namespace qv {
 
 // Overwrites size bytes at data in a way the compiler may not leave out.
@@ -11,7 +13,7 @@ void ClearSecret(void* data, size_t size);
 
 class SecretText {
  public:
-  static constexpr size_t kCapacity = 255;  // a console line
+  static constexpr size_t kCapacity = kShortStringMax;  // a console line
   SecretText() = default;
   ~SecretText() { Clear(); }
   SecretText(const SecretText&) = delete;

@@ -179,8 +179,8 @@ void OptionHelp() {
     for (std::string_view line : kHelpText) ConsoleWriteLine(std::string(line));
     return;
   }
-  for (uint8_t number : Loop.commands->helpLines)
-    if (number >= 1 && number <= kHelpLineCount) ConsoleWriteLine(std::string(kHelpText[number - 1]));
+  for (HelpLine line : Loop.commands->helpLines)
+    if (line < HelpLine::Count) ConsoleWriteLine(std::string(HelpText(line)));
 }
 
 void ChangeToProgramDir() {

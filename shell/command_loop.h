@@ -20,9 +20,39 @@ struct Keyword {
   KeywordAction action;
 };
 
+// The lines of the help text, by what each says; programs choose theirs.
+enum class HelpLine : uint8_t {
+  Banner,
+  OptionsAre,
+  Exit,
+  New,
+  Unpack,
+  Unzip,
+  Cat,
+  CatPaths,
+  Md,
+  Cd,
+  Pack,
+  Zip,
+  Relative,
+  Store,
+  PackOptions,
+  Prompt,
+  Size,
+  SizeNames,
+  AtLeast,
+  AtLeastSplit,
+  Version,
+  Ini,
+  Debug,
+  Spec,
+  SpecList,
+  Count
+};
+
 struct CommandSet {
   std::span<const Keyword> keywords;
-  std::span<const uint8_t> helpLines;  // which lines of kHelpText HELP writes, 1-based, in order
+  std::span<const HelpLine> helpLines;  // the lines HELP writes, in order
 };
 
 struct CommandLoopState {
@@ -31,9 +61,10 @@ struct CommandLoopState {
 
 extern CommandLoopState Loop;
 
-// The help text; line 1 is the banner. Programs choose their lines.
-inline constexpr size_t kHelpLineCount = 25;
+// The help text, one line for each HelpLine, in its order.
+inline constexpr size_t kHelpLineCount = static_cast<size_t>(HelpLine::Count);
 extern const std::string_view kHelpText[kHelpLineCount];
+inline std::string_view HelpText(HelpLine line) { return kHelpText[static_cast<size_t>(line)]; }
 
 // The run's first steps: the process started (closed descriptors, SIGPIPE),
 // the argument line taken by the line reader.

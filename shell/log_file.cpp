@@ -13,15 +13,6 @@ namespace qv {
 
 LogFileState LogFile;
 
-namespace {
-
-std::string Cut(std::string text) {
-  CutAtCharacter(text, kShortStringMax);
-  return text;
-}
-
-}  // namespace
-
 void CloseLog() {
   if (Console.logFile != nullptr) {
     TextFile* file = Console.logFile;
@@ -52,7 +43,7 @@ void WriteLogHeader() {
   LogWriteLine(std::string(kBanner));
   SystemTime now;
   PlatformGetLocalTime(now);
-  LogWriteLine(Cut(FormatDate(now) + " " + FormatTime(now) + " current directory " + FsCurrentDir(' ')));
+  LogWriteLine(CutText(FormatDate(now) + " " + FormatTime(now) + " current directory " + FsCurrentDir(' ')));
 }
 
 std::string ListingLine(uint32_t size, int64_t fileTime, const std::string& name) {

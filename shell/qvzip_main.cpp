@@ -1,6 +1,4 @@
 // qvzip: the full console program and its keywords.
-#include <cstdint>
-
 #include "pack/pack_files.h"
 #include "pack/unpack.h"
 #include "pack/version_stamp.h"
@@ -18,12 +16,6 @@ void ZipCommand() {
   qv::PackFiles(qv::Run.packMethod);
 }
 void StoreCommand() { qv::PackFiles(qv::kMethodStored); }
-void UnpackCommand() { qv::Unpack(false); }
-void UnzipCommand() {
-  qv::ChangeToProgramDirLogged();
-  qv::Unpack(false);
-}
-void CatCommand() { qv::Unpack(true); }
 
 const qv::Keyword kKeywords[] = {
     {"X", qv::OptionX},
@@ -44,13 +36,19 @@ const qv::Keyword kKeywords[] = {
     {"VERSION", qv::ReadVersion},
     {"INI", qv::OptionIni},
     {"HELP", qv::OptionHelp},
-    {"UNPACK", UnpackCommand},
-    {"UNZIP", UnzipCommand},
-    {"CAT", CatCommand},
+    {"UNPACK", qv::UnpackCommand},
+    {"UNZIP", qv::UnzipCommand},
+    {"CAT", qv::CatCommand},
 };
 
-const uint8_t kHelpLines[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                              14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+// Every line, in the help text's order.
+using qv::HelpLine;
+const HelpLine kHelpLines[] = {
+    HelpLine::Banner,  HelpLine::OptionsAre, HelpLine::Exit,      HelpLine::New,     HelpLine::Unpack,
+    HelpLine::Unzip,   HelpLine::Cat,        HelpLine::CatPaths,  HelpLine::Md,      HelpLine::Cd,
+    HelpLine::Pack,    HelpLine::Zip,        HelpLine::Relative,  HelpLine::Store,   HelpLine::PackOptions,
+    HelpLine::Prompt,  HelpLine::Size,       HelpLine::SizeNames, HelpLine::AtLeast, HelpLine::AtLeastSplit,
+    HelpLine::Version, HelpLine::Ini,        HelpLine::Debug,     HelpLine::Spec,    HelpLine::SpecList};
 
 const qv::CommandSet kCommands{kKeywords, kHelpLines};
 

@@ -1,5 +1,4 @@
 // qvzipx: the extract-only program and its keywords.
-#include <cstdint>
 #include <string>
 
 #include "pack/unpack.h"
@@ -12,20 +11,17 @@
 
 namespace {
 
-void UnpackCommand() { qv::Unpack(false); }
-void UnzipCommand() {
-  qv::ChangeToProgramDirLogged();
-  qv::Unpack(false);
-}
-void CatCommand() { qv::Unpack(true); }
-
 const qv::Keyword kKeywords[] = {
-    {"X", qv::OptionX},       {"NEW", qv::OptionNew},    {"PROMPT", qv::OptionPrompt}, {"MD", qv::OptionMd},
-    {"CD", qv::OptionCd},     {"LOG", qv::OptionLog},    {"TO", qv::OptionTo},         {"INI", qv::OptionIni},
-    {"HELP", qv::OptionHelp}, {"UNPACK", UnpackCommand}, {"UNZIP", UnzipCommand},      {"CAT", CatCommand},
+    {"X", qv::OptionX},       {"NEW", qv::OptionNew},        {"PROMPT", qv::OptionPrompt}, {"MD", qv::OptionMd},
+    {"CD", qv::OptionCd},     {"LOG", qv::OptionLog},        {"TO", qv::OptionTo},         {"INI", qv::OptionIni},
+    {"HELP", qv::OptionHelp}, {"UNPACK", qv::UnpackCommand}, {"UNZIP", qv::UnzipCommand},  {"CAT", qv::CatCommand},
 };
 
-const uint8_t kHelpLines[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 24, 25};
+// What it does not do (PACK and its options) is left out.
+using qv::HelpLine;
+const HelpLine kHelpLines[] = {HelpLine::Banner, HelpLine::OptionsAre, HelpLine::Exit, HelpLine::New,
+                               HelpLine::Unpack, HelpLine::Unzip,      HelpLine::Cat,  HelpLine::CatPaths,
+                               HelpLine::Md,     HelpLine::Cd,         HelpLine::Spec, HelpLine::SpecList};
 
 const qv::CommandSet kCommands{kKeywords, kHelpLines};
 

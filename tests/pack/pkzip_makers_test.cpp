@@ -178,7 +178,7 @@ TEST_P(PkzipMakersTest, ExtractsAsUnzipDoesAndListsEveryMemberWithItsSize) {
   fs::path out = root_ / "out";
   qvtest::MakeDirs(out.string());
   fs::current_path(out);
-  const int32_t found = qv::PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false);
+  const int32_t found = qv::PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false).found;
   EXPECT_EQ(qv::FsLastError, 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   const fs::path reference = Extracted("X.ZIP", maker.reference);
@@ -191,7 +191,8 @@ TEST_P(PkzipMakersTest, ExtractsAsUnzipDoesAndListsEveryMemberWithItsSize) {
   std::istringstream listed(Tool("/usr/bin/python3", {"-c", kPythonList, "X.ZIP"}).out);
   for (std::string line; std::getline(listed, line);) members.push_back(line);
   EXPECT_EQ(found, static_cast<int32_t>(members.size()));
-  EXPECT_EQ(qv::PkzipUnpack("..\\work\\X.ZIP", "NOTHING", "*.*", false, true), static_cast<int32_t>(members.size()));
+  EXPECT_EQ(qv::PkzipUnpack("..\\work\\X.ZIP", "NOTHING", "*.*", false, true).found,
+            static_cast<int32_t>(members.size()));
   // A line is the name, the size, the date and the time.
   std::vector<std::string> lines = ConsoleLines();
   for (std::string& line : lines) line.resize(line.rfind(' ', line.rfind(' ') - 1));
@@ -233,7 +234,7 @@ TEST_F(PkzipMakersTest, ZstandardMembersOfOneFrameOrMoreExtractWhole) {
   fs::path out = root_ / "out";
   qvtest::MakeDirs(out.string());
   fs::current_path(out);
-  EXPECT_EQ(qv::PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 3);
+  EXPECT_EQ(qv::PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false).found, 3);
   EXPECT_EQ(qv::FsLastError, 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{

@@ -84,18 +84,18 @@ TEST_F(PkzipNamesTest, ExtractedAndListedUnderTheirDecodedNames) {
         "        z.writestr(info, data)\n"
         "data = open('X.ZIP', 'rb').read().replace(b'Gr##e.txt', b'Gr\\x94\\xe1e.txt')\n"
         "open('X.ZIP', 'wb').write(data)\n"});
-  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 4);
+  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 4);
   EXPECT_EQ(Tree(work_, {"X.ZIP"}), (std::map<std::string, std::string>{{kGroesse, "437"},
                                                                         {"Caf\xC3\xA9.txt", "utf8"},
                                                                         {"Uni\xC3\xA7\xC3\xB6.txt", "field"},
                                                                         {"Stale.txt", "stale"}}));
   // A spec matches the decoded name, "?" one character of it.
   fs::remove(work_ / kGroesse);
-  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "GR?SSE.TXT", "*.*", false, false), 0);
-  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "GR??E.TXT", "*.*", false, false), 1);
+  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "GR?SSE.TXT", "*.*", false, false).found, 0);
+  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "GR??E.TXT", "*.*", false, false).found, 1);
   EXPECT_TRUE(fs::exists(work_ / kGroesse));
 
-  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 4);
+  EXPECT_EQ(qv::PkzipUnpack("X.ZIP", "*.*", "*.*", false, true).found, 4);
   EXPECT_EQ(ConsoleLines(),
             (std::vector<std::string>{kGroesse + " 3 15/01/2018 10:30", "Caf\xC3\xA9.txt 4 15/01/2018 10:30",
                                       "Uni\xC3\xA7\xC3\xB6.txt 5 15/01/2018 10:30", "Stale.txt 5 15/01/2018 10:30"}));

@@ -45,7 +45,7 @@ class PkzipUnpackTest : public PkzipFixture {
 
 TEST_F(PkzipUnpackTest, WithFoldersMadeWritesEveryMemberAsUnzipDoesWithItsDosTime) {
   MakePythonZip("X.ZIP", kDocs);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 2);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false).found, 2);
   EXPECT_EQ(qv::FsLastError, 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Written(), Unzipped("X.ZIP"));
@@ -60,7 +60,7 @@ TEST_F(PkzipUnpackTest, WithFoldersMadeWritesEveryMemberAsUnzipDoesWithItsDosTim
 
 TEST_F(PkzipUnpackTest, WithoutFoldersAMissingFolderEndsExtractionWithABox) {
   MakePythonZip("X.ZIP", kDocs);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"DOCS\\A.TXT", "folder DOCS\\ not found (MD before UNPACK makes it)"}), 1) << boxes[0];
   EXPECT_TRUE(Written().empty());
@@ -86,7 +86,7 @@ TEST_F(PkzipUnpackTest, OutputSpecsPlaceTheMembers) {
     qvtest::MakeDirs((root_ / "c").string());
     ASSERT_TRUE(qv::DrivesConfigure("C=" + (root_ / "c").string()));
     boxes.clear();
-    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", c.outputSpec, true, false), 2);
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", c.outputSpec, true, false).found, 2);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(Tree(root_, {"work/X.ZIP", "src/m0", "src/m1"}), c.expected);
   }
@@ -110,7 +110,7 @@ TEST_F(PkzipUnpackTest, SpecsMatchTheNameOrTheWholeUpperCasedPath) {
     SCOPED_TRACE(c.spec);
     for (const auto& e : fs::directory_iterator(work_))
       if (e.path().filename() != "X.ZIP") fs::remove_all(e.path());
-    EXPECT_EQ(PkzipUnpack("X.ZIP", c.spec, "*.*", true, false), c.found);
+    EXPECT_EQ(PkzipUnpack("X.ZIP", c.spec, "*.*", true, false).found, c.found);
     std::vector<std::string> written;
     for (const auto& [name, data] : Written()) written.push_back(name);
     EXPECT_EQ(written, c.written);
@@ -129,7 +129,7 @@ TEST_F(PkzipUnpackTest, ATreeByInfoZipComesOutAsUnzipMakesIt) {
   fs::path out = root_ / "out";
   qvtest::MakeDirs(out.string());
   fs::current_path(out);
-  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 6);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false).found, 6);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Tree(out), Unzipped("X.ZIP"));
   EXPECT_EQ(Tree(out).size(), 6u);
@@ -156,7 +156,7 @@ TEST_F(PkzipUnpackTest, SmallMembersAcrossTheBufferComeOutWholeInAFewReads) {
       archiveSize / qv::BufferedStream::kBufferSize + 1 + (tail + directorySize) / qv::BufferedStream::kBufferSize + 3;
   ASSERT_GE(fills, 4u);
   const int64_t reads = qv::hostCallState.calls[static_cast<int>(qv::HostCall::Read)];
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 300);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false).found, 300);
   EXPECT_EQ(qv::FsLastError, 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Written(), expected);
@@ -189,7 +189,7 @@ TEST_F(PkzipUnpackTest, StreamedMembersBehindAPrefixAreSizedByTheShiftedDirector
     qvtest::MakeDirs(out.string());
     fs::current_path(out);
     boxes.clear();
-    EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 152);
+    EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false).found, 152);
     EXPECT_EQ(qv::FsLastError, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(Tree(out), expected);
@@ -221,7 +221,7 @@ TEST_F(PkzipUnpackTest, AnArchiveBehindAPrefixIsReadFromTheMemberItsDirectoryNam
     qvtest::MakeDirs(out.string());
     fs::current_path(out);
     boxes.clear();
-    EXPECT_EQ(PkzipUnpack("..\\work\\SETUP.EXE", "*.*", "*.*", true, false), 2);
+    EXPECT_EQ(PkzipUnpack("..\\work\\SETUP.EXE", "*.*", "*.*", true, false).found, 2);
     EXPECT_EQ(qv::FsLastError, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", Text(5000, 1)}, {"B.TXT", Text(300, 2)}}));
@@ -230,9 +230,9 @@ TEST_F(PkzipUnpackTest, AnArchiveBehindAPrefixIsReadFromTheMemberItsDirectoryNam
   // Neither "PK" nor a directory: no archive. Nor is a pack file whose last
   // entry is a stored archive.
   WriteArchive("STUB.EXE", stub);
-  EXPECT_EQ(PkzipUnpack("STUB.EXE", "*.*", "*.*", true, false), -1);
+  EXPECT_EQ(PkzipUnpack("STUB.EXE", "*.*", "*.*", true, false).found, -1);
   WriteArchive("PACK.001", std::string(qv::kDatabaseHeaderWord) + "\r\n\x1a" + archive);
-  EXPECT_EQ(PkzipUnpack("PACK.001", "*.*", "*.*", true, false), -1);
+  EXPECT_EQ(PkzipUnpack("PACK.001", "*.*", "*.*", true, false).found, -1);
 }
 
 TEST_F(PkzipUnpackTest, UnixModesAndLinksComeBackOnlyWhereTheyStayInside) {
@@ -261,7 +261,7 @@ TEST_F(PkzipUnpackTest, UnixModesAndLinksComeBackOnlyWhereTheyStayInside) {
   fs::path out = root_ / "out";
   qvtest::MakeDirs(out.string());
   fs::current_path(out);
-  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), 15);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false).found, 15);
   umask(oldMask);
   EXPECT_EQ(fs::status(out / "t/run.sh").permissions(), static_cast<fs::perms>(0750)) << "umask, no set-user-id";
   EXPECT_EQ(fs::status(out / "t/sub/f.txt").permissions(), static_cast<fs::perms>(0640));
@@ -328,7 +328,7 @@ TEST_F(PkzipUnpackTest, FolderEntriesAreMadeWithFoldersAndPassedOverWithout) {
       if (e.path().filename() != "X.ZIP") fs::remove_all(e.path());
     if (!c.blocker.empty()) qvtest::WriteFile((work_ / c.blocker).string(), "in the way");
     boxes.clear();
-    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", c.outputSpec, c.makeFolders, false), c.found);
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", c.outputSpec, c.makeFolders, false).found, c.found);
     std::map<std::string, std::string> written;
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
       std::string rel = fs::relative(e.path(), root_).generic_string();
@@ -349,7 +349,7 @@ TEST_F(PkzipUnpackTest, ANameOf300BytesIsCutAt255AndTheRestSkipped) {
   std::string stored = shown + std::string(55, ' ') + std::string(45, 'Z');
   ASSERT_EQ(stored.size(), 300u);
   MakePythonZip("X.ZIP", {{stored, Text(3000, 8), 8}, {"NEXT.TXT", "next", 0}});
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 2);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{shown, Text(3000, 8)}, {"NEXT.TXT", "next"}}));
 }
@@ -363,19 +363,25 @@ TEST_F(PkzipUnpackTest, DataDescriptorsWithAndWithoutACentralDirectory) {
     bool cutDirectory;
     int found;
     std::map<std::string, std::string> written;
-    int32_t status;  // FsLastError after the walk
+    qv::PkzipWalkEnd end;
     std::vector<std::string> boxWords;
   } cases[] = {
-      {"deflated", "deflate", false, 2, both, 0, {}},
-      {"stored", "store", false, 2, both, 0, {}},
+      {"deflated", "deflate", false, 2, both, qv::PkzipWalkEnd::None, {}},
+      {"stored", "store", false, 2, both, qv::PkzipWalkEnd::None, {}},
       // Read to the end of each deflate stream, up to the missing directory.
-      {"deflated, no directory", "deflate", true, 2, both, qv::kPkzipBadHeader, {"X.ZIP: damaged header at member 3"}},
+      {"deflated, no directory",
+       "deflate",
+       true,
+       2,
+       both,
+       qv::PkzipWalkEnd::BadHeader,
+       {"X.ZIP: damaged header at member 3"}},
       {"stored, no directory",
        "store",
        true,
        0,
        {},
-       qv::kPkzipDataDescriptor,
+       qv::PkzipWalkEnd::SizesNotFound,
        {"X.ZIP: member 1 (A.TXT) keeps its sizes after its data"}},
   };
   for (const Case& c : cases) {
@@ -389,12 +395,13 @@ TEST_F(PkzipUnpackTest, DataDescriptorsWithAndWithoutACentralDirectory) {
     qvtest::MakeDirs(out.string());
     fs::current_path(out);
     boxes.clear();
-    EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false), c.found);
+    const qv::PkzipWalkResult result = PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", true, false);
+    EXPECT_EQ(result.found, c.found);
+    EXPECT_EQ(result.end, c.end);
     EXPECT_EQ(Tree(out), c.written);
     if (!c.cutDirectory) {
       EXPECT_EQ(Tree(out), Unzipped("X.ZIP"));
     }
-    EXPECT_EQ(qv::FsLastError, c.status);
     if (c.boxWords.empty()) {
       EXPECT_TRUE(boxes.empty()) << boxes.front();
     } else {
@@ -411,7 +418,7 @@ TEST_F(PkzipUnpackTest, ADataDescriptorNothingCanSizeKeepsTheMembersBeforeIt) {
   bytes[LocalHeaders(bytes)[1] + 6] |= 0x08;
   WriteArchive("X.ZIP", bytes);
   // The central directory gives its sizes; no descriptor follows.
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 3);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 3);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}}));
 
@@ -420,7 +427,7 @@ TEST_F(PkzipUnpackTest, ADataDescriptorNothingCanSizeKeepsTheMembersBeforeIt) {
   fs::remove(work_ / "A.TXT");
   fs::remove(work_ / "B.TXT");
   fs::remove(work_ / "C.TXT");
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 1);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", "a"}}));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"X.ZIP", "member 2", "B.TXT"}), 1) << boxes[0];
@@ -442,7 +449,7 @@ TEST_F(PkzipUnpackTest, UnsupportedAndEncryptedMembersAreCountedNotWritten) {
   qvtest::MakeDirs(out.string());
   qvtest::WriteFile((out / "A.TXT").string(), "keep");
   fs::current_path(out);
-  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", false, false), 3);
+  EXPECT_EQ(PkzipUnpack("..\\work\\X.ZIP", "*.*", "*.*", false, false).found, 3);
   EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"A.TXT", "keep"}, {"C.TXT", Text(4000, 3)}}))
       << "an unsupported member neither creates nor truncates its file";
   ASSERT_EQ(boxes.size(), 1u);
@@ -458,7 +465,7 @@ TEST_F(PkzipUnpackTest, AnInfoZipEncryptedMemberWithoutPasswordIsSizedByTheDirec
   Tool("/usr/bin/zip", {"-q", "X.ZIP", "C.TXT"});
   fs::remove(work_ / "S.TXT");
   fs::remove(work_ / "C.TXT");
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 2);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"C.TXT", "c"}}));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"1 member was not written",
@@ -481,7 +488,7 @@ TEST_F(PkzipUnpackTest, NamesLeadingOutsideAreCountedNotWritten) {
                           {"DOCS/.../X9.TXT", "9"},
                           {"OK.TXT", "ok"}});
   ASSERT_TRUE(qv::DrivesConfigure("C=" + (root_ / "c").string()));
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 10);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false).found, 10);
   std::vector<std::string> known = {"work/X.ZIP"};
   for (int i = 0; i < 10; ++i) known.push_back("src/m" + std::to_string(i));
   EXPECT_EQ(Tree(root_, known), (std::map<std::string, std::string>{{"work/OK.TXT", "ok"}}));
@@ -494,14 +501,14 @@ TEST_F(PkzipUnpackTest, NamesLeadingOutsideAreCountedNotWritten) {
 
 TEST_F(PkzipUnpackTest, NamesWithControlBytesAreShownEscapedAndNeverCreated) {
   MakePythonZip("X.ZIP", {{"RED\x1b[31m.TXT", "1"}, {"TWO\nLINES.TXT", "2"}, {"DEL\x7f.TXT", "3"}, {"OK.TXT", "ok"}});
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 4);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false).found, 4);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"OK.TXT", "ok"}}));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0],
             "Quorvane | X.ZIP: 3 members were not written (3 with a name no file can have (error 123)), "
             "the first: RED^[[31m.TXT");
 
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 4);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true).found, 4);
   EXPECT_EQ(ConsoleLines(),
             (std::vector<std::string>{"RED^[[31m.TXT 1 15/01/2018 10:30", "TWO^JLINES.TXT 1 15/01/2018 10:30",
                                       "DEL^?.TXT 1 15/01/2018 10:30", "OK.TXT 2 15/01/2018 10:30"}));
@@ -511,7 +518,7 @@ TEST_F(PkzipUnpackTest, AnOutputSpecMaskCannotLeadOutOfItsFolder) {
   // "*" in the folder mask copies the member's folder from position 5 on:
   // "SUB\*\" with the folder "ABCD.." would give SUB\..\, the current folder.
   MakePythonZip("X.ZIP", {{"ABCD../A.TXT", "a"}, {"WXYZ/B.TXT", "b"}});
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "SUB\\*\\*.*", true, false), 2);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "SUB\\*\\*.*", true, false).found, 2);
   EXPECT_FALSE(fs::exists(work_ / "A.TXT"));
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"SUB/B.TXT", "b"}}));
   EXPECT_EQ(BoxesWith({"1 member was not written", "ABCD..\\A.TXT"}), 1);
@@ -522,7 +529,7 @@ TEST_F(PkzipUnpackTest, ACorruptStoredMemberIsWrittenWithACrcBoxAndTheWalkGoesOn
   std::string bytes = ArchiveBytes("X.ZIP");
   bytes[DataStart(bytes, LocalHeaders(bytes)[0]) + 1000] ^= 0x20;
   WriteArchive("X.ZIP", bytes);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 2);
   auto written = Written();
   EXPECT_EQ(written, Unzipped("X.ZIP")) << "unzip keeps the bad bytes too";
   EXPECT_EQ(written["B.TXT"], Text(3000, 2));
@@ -535,7 +542,7 @@ TEST_F(PkzipUnpackTest, DamagedDeflateDataShowsTheInflaterMessageAndEndsTheWalk)
   std::string bytes = ArchiveBytes("X.ZIP");
   bytes[DataStart(bytes, LocalHeaders(bytes)[0])] |= 0x06;  // block type 3 does not exist
   WriteArchive("X.ZIP", bytes);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 1);
   EXPECT_NE(qv::FsLastError, 0);
   EXPECT_EQ(Written(), (std::map<std::string, std::string>{{"A.TXT", ""}}));
   ASSERT_EQ(boxes.size(), 1u);
@@ -562,7 +569,7 @@ TEST_F(PkzipUnpackTest, DamagedDataOfTheOtherMethodsIsNamedAndEndsTheWalk) {
     bytes[DataStart(bytes, LocalHeaders(bytes)[0]) + c.at] = c.value;
     WriteArchive("X.ZIP", bytes);
     boxes.clear();
-    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+    EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 1);
     EXPECT_NE(qv::FsLastError, 0);
     EXPECT_FALSE(Written().count("B.TXT"));
     ASSERT_EQ(boxes.size(), 1u);
@@ -591,7 +598,7 @@ TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
     for (const auto& e : fs::directory_iterator(work_)) fs::remove_all(e.path());
     WriteArchive("X.ZIP", bytes.substr(0, c.keep));
     boxes.clear();
-    PkzipUnpack("X.ZIP", "*.*", "*.*", false, false);
+    PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found;
     auto written = Written();
     written.erase("B.TXT");  // what part of B came out does not matter
     EXPECT_EQ(written, c.written);
@@ -602,7 +609,7 @@ TEST_F(PkzipUnpackTest, ACutArchiveShowsWhatEndedTheWalk) {
 TEST_F(PkzipUnpackTest, AFailedWriteIsShownAndExtractionGoesOn) {
   MakePythonZip("X.ZIP", {{"A.TXT", Text(100000, 1), 8}, {"B.TXT", "b", 0}});
   qv::HostFailCall(qv::HostCall::Write, 2, ENOSPC);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 2);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 2);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"A.TXT"}), 1) << boxes[0];
   auto written = Written();
@@ -619,7 +626,7 @@ TEST_F(PkzipUnpackTest, AReadFailureOfTheArchiveIsShownOnceAndEndsTheWalk) {
     boxes.clear();
     qv::HostCallsReset();
     qv::HostFailCall(qv::HostCall::Read, nth, EIO, true);
-    const int32_t found = PkzipUnpack("X.ZIP", "*.*", "*.*", false, false);
+    const int32_t found = PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found;
     EXPECT_EQ(qv::FsLastError, 1117);
     ASSERT_EQ(boxes.size(), 1u) << boxes.back();
     EXPECT_EQ(BoxesWith({"X.ZIP"}), 1) << boxes[0];
@@ -632,7 +639,7 @@ TEST_F(PkzipUnpackTest, AReadFailureOfTheArchiveIsShownOnceAndEndsTheWalk) {
 TEST_F(PkzipUnpackTest, ACreateFailureNamesTheOutputFile) {
   MakePythonZip("X.ZIP", {{"A.TXT", "a"}, {"B.TXT", "b"}});
   qv::HostFailCall(qv::HostCall::Open, 2, EACCES);  // the archive is the first open
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, false).found, 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(BoxesWith({"A.TXT"}), 1) << boxes[0];
   EXPECT_TRUE(Written().empty());
@@ -640,7 +647,7 @@ TEST_F(PkzipUnpackTest, ACreateFailureNamesTheOutputFile) {
 
 TEST_F(PkzipUnpackTest, ListingShowsEveryMemberWithItsFolderWhateverTheSpec) {
   MakePythonZip("X.ZIP", {{"DOCS/A.TXT", Text(5000, 1), 0}, {"B.TXT", Text(70000, 2), 8}, {"DOCS/", "", 0}});
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "NOTHING.XYZ", "C:\\NOWHERE\\", false, true), 3);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "NOTHING.XYZ", "C:\\NOWHERE\\", false, true).found, 3);
   EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"DOCS\\A.TXT 5000 15/01/2018 10:30",
                                                       "B.TXT 70000 15/01/2018 10:30", "DOCS\\ 0 15/01/2018 10:30"}));
   EXPECT_TRUE(Written().empty());
@@ -653,7 +660,7 @@ TEST_F(PkzipUnpackTest, ListingAStreamedArchiveWithoutItsDirectoryShowsWhatCanBe
   std::string stored = Tool("/usr/bin/zip", {"-q", "-0", "-", "A.TXT"}).out;
   // The deflated member is read to its end; the stored one cannot be sized.
   WriteArchive("X.ZIP", streamed.substr(0, streamed.find("PK\x01\x02")) + stored.substr(0, stored.find("PK\x01\x02")));
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true).found, 1);
   auto lines = ConsoleLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 11), "B.TXT 3000 ");
@@ -677,7 +684,7 @@ TEST_F(PkzipUnpackTest, Zip64SizesOf4GiBAndMoreAreListedInFull) {
   bytes[block + 4 + 3] = 0x40;
   bytes[block + 4 + 4] = 1;
   WriteArchive("X.ZIP", bytes);
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true), 1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", false, true).found, 1);
   EXPECT_EQ(ConsoleLines(), (std::vector<std::string>{"BIG.BIN 5368709120 15/01/2018 10:30"}));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
@@ -686,20 +693,20 @@ TEST_F(PkzipUnpackTest, FilesThatAreNoPkzipArchive) {
   // A pack file is a database file: its first bytes are the header word.
   ASSERT_TRUE(qv::CreateDatabase("X.ZIP"));
   qv::CloseWriter();
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), -1);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false).found, -1);
   EXPECT_TRUE(Written().empty());
 
   WriteArchive("E.ZIP", "");
-  EXPECT_EQ(PkzipUnpack("E.ZIP", "*.*", "*.*", true, false), -1);
+  EXPECT_EQ(PkzipUnpack("E.ZIP", "*.*", "*.*", true, false).found, -1);
 
-  EXPECT_EQ(PkzipUnpack("MISSING.ZIP", "*.*", "*.*", true, false), 0);
+  EXPECT_EQ(PkzipUnpack("MISSING.ZIP", "*.*", "*.*", true, false).found, 0);
   EXPECT_EQ(qv::FsLastError, 2);
   EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PkzipUnpackTest, AnEmptyArchiveHasNoMembers) {
   MakePythonZip("X.ZIP", {});
-  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false), 0);
+  EXPECT_EQ(PkzipUnpack("X.ZIP", "*.*", "*.*", true, false).found, 0);
   EXPECT_EQ(qv::FsLastError, 0);
   EXPECT_TRUE(boxes.empty());
 }

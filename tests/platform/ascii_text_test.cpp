@@ -51,5 +51,19 @@ TEST(AsciiTextTest, Trim) {
   for (const Case& c : cases) EXPECT_EQ(Trim(c.text, c.blanks), c.trimmed) << "[" << c.text << "]";
 }
 
+TEST(AsciiTextTest, SeparatorsTurnEachWayAndNothingElse) {
+  EXPECT_EQ(Backslashed("/a/b\\c/"), "\\a\\b\\c\\");
+  EXPECT_EQ(Slashed("C:\\a\\b/c"), "C:/a/b/c");
+  EXPECT_EQ(Backslashed("\xC3\xA4"), "\xC3\xA4");
+  EXPECT_EQ(Slashed(""), "");
+}
+
+TEST(AsciiTextTest, CutTextNeverCutsInsideACharacter) {
+  EXPECT_EQ(CutText(std::string(300, 'a')), std::string(kShortStringMax, 'a'));
+  EXPECT_EQ(CutText(std::string(254, 'a') + "\xC3\xA4"), std::string(254, 'a')) << "the whole character goes";
+  EXPECT_EQ(CutText(std::string(253, 'a') + "\xC3\xA4"), std::string(253, 'a') + "\xC3\xA4");
+  EXPECT_EQ(CutText("ab\xC3\xA4", 3), "ab");
+}
+
 }  // namespace
 }  // namespace qv

@@ -27,10 +27,10 @@ const Keyword kKeywords[] = {
     {"LZW", OptionLzw}, {"RELATIVE", OptionRelative}, {"SIZE", OptionSize},     {"ATLEAST", OptionAtLeast},
     {"INI", OptionIni}, {"HELP", OptionHelp},         {"WORK", Work},
 };
-const uint8_t kHelpLines[] = {1, 2, 3};
+const HelpLine kHelpLines[] = {HelpLine::Banner, HelpLine::OptionsAre, HelpLine::Exit};
 const CommandSet kCommands{kKeywords, kHelpLines};
 
-std::string HelpOutput() { return std::string(kHelpText[0]) + "\nOptions are:\nX         to exit\n"; }
+std::string HelpOutput() { return std::string(HelpText(HelpLine::Banner)) + "\nOptions are:\nX         to exit\n"; }
 
 class CommandLoopTest : public qvtest::ShellTest {
  protected:
