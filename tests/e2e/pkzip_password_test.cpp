@@ -143,6 +143,33 @@ class PkzipPasswordTest : public ::testing::Test {
     return Tree(dir_ / folder);
   }
 
+  // ZipCrypto checks a password against one byte of a random header, so a
+  // wrong one gets past that check once in 256 and is then found out as
+  // damaged data. True when Python's zipfile turns every one of passwords
+  // away at that byte for each of members.
+  bool CheckByteRefuses(const std::string& archive, const std::vector<std::string>& members,
+                        const std::vector<std::string>& passwords) {
+    constexpr const char* kScript =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "members, passwords = sys.argv[2].split(','), sys.argv[3:]\n"
+        "for m in members:\n"
+        "    for p in passwords:\n"
+        "        try:\n"
+        "            z.open(m, pwd=p.encode()).close()\n"
+        "            sys.exit(1)\n"
+        "        except RuntimeError:\n"
+        "            pass\n";
+    std::string list;
+    for (const std::string& m : members) list += (list.empty() ? "" : ",") + m;
+    std::vector<std::string> args = {"-c", kScript, archive, list};
+    args.insert(args.end(), passwords.begin(), passwords.end());
+    qvtest::RunOptions options;
+    options.cwd = dir_.path();
+    options.inputFromDevNull = true;
+    return qvtest::RunProgram("/usr/bin/python3", args, options).exitCode == 0;
+  }
+
   std::string PasswordFile(const std::string& text) {
     qvtest::WriteFile(dir_ / "pw.txt", text);
     return dir_ / "pw.txt";
@@ -190,6 +217,14 @@ TEST_P(PkzipMakerPasswordTest, WrongOrMissingPasswordWritesNothingAndSaysWhy) {
       {"", "2 encrypted, no terminal to ask a password at; name a file holding it in QVZIP_PASSWORD_FILE"},
       {(dir_ / "none.txt"), "2 encrypted, no password in the file QVZIP_PASSWORD_FILE names"},
   };
+  // AES checks with two bytes and a code over the data: nothing to remake.
+  if (std::string(GetParam().label).find("AES") == std::string::npos) {
+    for (int tries = 0; !CheckByteRefuses("X.ZIP", {"A.TXT", "B.BIN"}, {"wrong"}); ++tries) {
+      ASSERT_LT(tries, 20) << "every archive let the wrong password past its check byte";
+      fs::remove(dir_ / "X.ZIP");
+      Make(GetParam(), kPassword);
+    }
+  }
   for (const Case& c : cases) {
     RunResult r = Qvzip({"UNPACK", "X.ZIP", "*.*", "out/"}, c.file);
     EXPECT_NE(r.err.find(c.why), std::string::npos) << c.file << "\n" << r.err;
@@ -268,7 +303,11 @@ class PkzipMixedTest : public PkzipPasswordTest {
     qvtest::WriteFile(dir_ / "TWO.TXT", Text(4000) + "two");
     Tool("/usr/bin/zip", {"-q", "-P", kPassword, "M.ZIP", "ONE.TXT"});
     Tool("/usr/bin/zip", {"-q", "M.ZIP", "PLAIN.TXT"});
-    Tool("/usr/bin/zip", {"-q", "-P", kOther, "M.ZIP", "TWO.TXT"});
+    // The tests give TWO.TXT these wrong passwords and expect them refused.
+    for (int tries = 0; tries == 0 || !CheckByteRefuses("M.ZIP", {"TWO.TXT"}, {kPassword, "not it"}); ++tries) {
+      ASSERT_LT(tries, 20) << "every archive let a wrong password past its check byte";
+      Tool("/usr/bin/zip", {"-q", "-P", kOther, "M.ZIP", "TWO.TXT"});
+    }
   }
 };
 
