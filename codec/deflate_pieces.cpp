@@ -38,9 +38,9 @@ int32_t DeflatePieceNow(PieceTools& tools, size_t outputSize, DeflatePiece& piec
   if (!piece.output) return Z_MEM_ERROR;
   if (piece.fails) return Z_STREAM_ERROR;
   const size_t made =
-      libdeflate_deflate_compress(tools.compressor, piece.input.get(), piece.size, piece.output.get(), outputSize);
-  const bool found = made > 0 && FindPieceBlocks(tools.inflater, piece.output.get(), made, piece.input.get(),
-                                                 piece.size, piece.blocks);
+      libdeflate_deflate_compress(tools.compressor, piece.data, piece.size, piece.output.get(), outputSize);
+  const bool found =
+      made > 0 && FindPieceBlocks(tools.inflater, piece.output.get(), made, piece.data, piece.size, piece.blocks);
   return found ? Z_OK : Z_STREAM_ERROR;
 }
 
@@ -80,6 +80,7 @@ int32_t JoinOldest(ZHandle& h, PieceDeflater& p, bool last) {
   }
   ++p.oldest;
   piece.size = 0;
+  if (p.oldest == p.lentPieces) p.lent.reset();
   if (piece.result != Z_OK) return piece.result;
   return JoinPiece(h, p.join, piece.output.get(), piece.blocks, last);
 }
@@ -104,6 +105,7 @@ int32_t Fill(ZHandle& h, PieceDeflater& p, const uint8_t* data, size_t n) {
     DeflatePiece& piece = Filling(p);
     if (!piece.input) piece.input.reset(new (std::nothrow) uint8_t[p.pieceSize]);
     if (!piece.input) return Z_MEM_ERROR;
+    piece.data = piece.input.get();
     const size_t take = std::min<size_t>(n, p.pieceSize - piece.size);
     std::memcpy(piece.input.get() + piece.size, data, take);
     piece.size += static_cast<uint32_t>(take);
@@ -175,6 +177,23 @@ int32_t PiecesWrite(ZHandle& h, PieceDeflater& p, const uint8_t* data, size_t n)
   p.failure = Begin(h, p);
   p.adler = libdeflate_adler32(p.adler, data, n);
   if (p.failure == Z_OK) p.failure = Fill(h, p, data, n);
+  return p.failure;
+}
+
+int32_t PiecesLend(ZHandle& h, PieceDeflater& p, std::unique_ptr<uint8_t[]> data, size_t n) {
+  p.failure = Begin(h, p);
+  p.adler = libdeflate_adler32(p.adler, data.get(), n);
+  const size_t inPlace = n / p.pieceSize * p.pieceSize;
+  p.lent = std::move(data);
+  p.lentPieces = inPlace / p.pieceSize;
+  for (size_t at = 0; p.failure == Z_OK && at < inPlace; at += p.pieceSize) {
+    DeflatePiece& piece = Filling(p);
+    piece.data = p.lent.get() + at;
+    piece.size = p.pieceSize;
+    p.failure = Submit(h, p);
+  }
+  if (p.failure == Z_OK) p.failure = Fill(h, p, p.lent.get() + inPlace, n - inPlace);
+  if (p.lentPieces == 0) p.lent.reset();
   return p.failure;
 }
 

@@ -20,6 +20,7 @@ namespace qv {
 
 struct DeflatePiece {
   std::unique_ptr<uint8_t[]> input;  // the piece size, made at first use
+  const uint8_t* data = nullptr;     // input, or a part of the lent buffer
   uint32_t size = 0;
   std::unique_ptr<uint8_t[]> output;  // made by the worker at first use
   PieceBlocks blocks;
@@ -40,6 +41,8 @@ struct PieceDeflater {
   std::vector<DeflatePiece> pieces;  // one more than the workers, used in turn
   uint64_t filling = 0;              // the piece being filled, from the stream's start
   uint64_t oldest = 0;               // the oldest piece not yet joined
+  std::unique_ptr<uint8_t[]> lent;   // the data before the stream, read in place
+  uint64_t lentPieces = 0;           // the pieces that read it
   std::mutex lock;
   std::condition_variable work;
   std::condition_variable finished;
@@ -57,6 +60,9 @@ struct PieceDeflater {
 std::unique_ptr<PieceDeflater> StartPieces(bool raw);
 // The first write hands the zlib header over too.
 int32_t PiecesWrite(ZHandle& h, PieceDeflater& p, const uint8_t* data, size_t n);
+// The first write, of data gathered before the stream began: its pieces
+// read it where it is, and it is freed once they are joined.
+int32_t PiecesLend(ZHandle& h, PieceDeflater& p, std::unique_ptr<uint8_t[]> data, size_t n);
 // Joins the pieces left, ends the stream and hands the rest over.
 int32_t PiecesClose(ZHandle& h, PieceDeflater& p);
 

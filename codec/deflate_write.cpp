@@ -61,17 +61,18 @@ int32_t StreamWrite(ZHandle& h, z_stream& stream, const void* data, uint32_t n) 
 }
 
 // The data outgrew the whole-file buffer: what it holds goes on in pieces,
-// or into zlib's stream where no worker thread starts.
+// which read it in place and free it, so that the pieces alone bound the
+// memory; or into zlib's stream where no worker thread starts.
 int32_t SwitchToStream(ZHandle& h, Deflater& d) {
-  const WholeDeflater& whole = *d.whole;
+  WholeDeflater& whole = *d.whole;
   d.pieces = StartPieces(d.windowBits < 0);
-  int32_t r = Z_OK;
   if (d.pieces) {
-    if (whole.size > 0) r = PiecesWrite(h, *d.pieces, whole.input.get(), whole.size);
-  } else {
-    r = StartStream(h, d);
-    if (r == Z_OK && whole.size > 0) r = StreamWrite(h, d.stream, whole.input.get(), whole.size);
+    const int32_t r = PiecesLend(h, *d.pieces, std::move(whole.input), whole.size);
+    d.whole.reset();
+    return r;
   }
+  int32_t r = StartStream(h, d);
+  if (r == Z_OK && whole.size > 0) r = StreamWrite(h, d.stream, whole.input.get(), whole.size);
   KeepWholeDeflater(std::move(d.whole));
   return r;
 }
