@@ -337,7 +337,7 @@ def main():
         r = run_corpus(name, qvzip, work, args.rounds, base)
         peers.append("%-6s 7z a -tzip -mx=5 %.3f s (%.2f wall, %.1f MB, peak %.1f MB): PACK/7z %.3f; "
                      "7z x %.3f s (%.2f wall, peak %.1f MB): UNPACK/7z %.3f, UNPACK zip/7z %.3f; "
-                     "PACK/zip %.3f (goal <= 0.50), UNPACK/unzip %.3f (goal <= %.2f)" % (
+                     "PACK/zip %.3f (wall %.3f; goal <= 0.50), UNPACK/unzip %.3f (goal <= %.2f)" % (
                          name, r["zip7"][1], r["zip7"][0], r["zip7_size"] / MB, r["zip7"][2],
                          r["pack"][1] / r["zip7"][1], r["unzip7"][1], r["unzip7"][0], r["unzip7"][2],
                          r["unpack"][1] / r["unzip7"][1], r["unpack_zip"][1] / r["unzip7"][1],
