@@ -1,8 +1,9 @@
 // A file deflated in one call (libdeflate), for data that fits a bounded
-// buffer: it packs faster than zlib's stream, which takes over beyond the
-// bound, and smaller. Files of a few kilobytes go to zlib alone, on a kept
-// state: libdeflate's setup costs more than it saves on them and at times
-// packs them larger. The buffers are kept from one file to the next.
+// buffer: it packs faster than zlib's stream, and smaller; beyond the bound
+// the data goes on in pieces (deflate_pieces.h). Files of a few kilobytes
+// go to zlib alone, on a kept state: libdeflate's setup costs more than it
+// saves on them and at times packs them larger. The buffers are kept from
+// one file to the next, but for a file that outgrows them.
 #pragma once
 
 #include <libdeflate.h>

@@ -277,7 +277,8 @@ TEST(RoundTripTest, FileBeyondTheWholeFileBoundIsTheSameWhateverTheWorkers) {
     options.timeoutSeconds = 120;
     options.env["QVZIP_DEFLATE_WORKERS"] = i == 0 ? "1" : "3";
     const std::string pack = "P" + std::to_string(i) + ".QVZ";
-    const qvtest::RunResult packed = qvtest::RunProgram(qvtest::BuildDir() + "/qvzip", {"PACK", "src\\*.*", pack}, options);
+    const qvtest::RunResult packed =
+        qvtest::RunProgram(qvtest::BuildDir() + "/qvzip", {"PACK", "src\\*.*", pack}, options);
     ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
     packs[i] = qvtest::ReadFile((base / pack).string());
   }
@@ -285,16 +286,16 @@ TEST(RoundTripTest, FileBeyondTheWholeFileBoundIsTheSameWhateverTheWorkers) {
   qvtest::RunOptions python;
   python.cwd = base.string();
   python.inputFromDevNull = true;
-  const qvtest::RunResult inflated = qvtest::RunProgram(
-      "/usr/bin/python3",
-      {"-c",
-       "import sys, zlib\n"
-       "sys.path.insert(0, sys.argv[1])\n"
-       "import cross_engines\n"
-       "[(method, path, stream)] = cross_engines.entries(open('P0.QVZ', 'rb').read())\n"
-       "assert method == 3 and zlib.decompress(stream) == open('src/BIG.TXT', 'rb').read()\n",
-       qvtest::SourceDir() + "/bench"},
-      python);
+  const qvtest::RunResult inflated =
+      qvtest::RunProgram("/usr/bin/python3",
+                         {"-B", "-c",
+                          "import sys, zlib\n"
+                          "sys.path.insert(0, sys.argv[1])\n"
+                          "import cross_engines\n"
+                          "[(method, path, stream)] = cross_engines.entries(open('P0.QVZ', 'rb').read())\n"
+                          "assert method == 3 and zlib.decompress(stream) == open('src/BIG.TXT', 'rb').read()\n",
+                          qvtest::SourceDir() + "/bench"},
+                         python);
   EXPECT_EQ(inflated.exitCode, 0) << inflated.out << inflated.err;
   fs::create_directories(base / "out");
   const qvtest::RunResult unpacked = Qvzip({"UNPACK", "../P0.QVZ"}, (base / "out").string());
