@@ -319,6 +319,8 @@ def main():
     print("raw zlib: python %s zlib %s (runtime %s), process_time around the calls" %
           (sys.version.split()[0], zlib.ZLIB_VERSION, zlib.ZLIB_RUNTIME_VERSION))
     print("ratios on CPU seconds (user+sys, wait4), medians of %d rounds; wall seconds in brackets" % args.rounds)
+    print("(a deflater on worker threads adds their CPU seconds; its gain shows in the wall ratios)")
+    print("load average at the start: %.2f %.2f %.2f" % os.getloadavg())
     print()
     header = ("%-6s %6s %7s | %-15s %-15s %-6s %6s %5s | %-15s %-15s %-6s %6s %5s | %6s %6s %5s | %6s %6s"
               % ("corpus", "files", "MB", "PACK cpu(wall)", "zip cpu(wall)", "zlib-d", "P/zlib", "P/zip",
@@ -335,19 +337,19 @@ def main():
         r = run_corpus(name, qvzip, work, args.rounds, base)
         peers.append("%-6s 7z a -tzip -mx=5 %.3f s (%.2f wall, %.1f MB, peak %.1f MB): PACK/7z %.3f; "
                      "7z x %.3f s (%.2f wall, peak %.1f MB): UNPACK/7z %.3f, UNPACK zip/7z %.3f; "
-                     "PACK/zip %.3f (goal <= 0.50), UNPACK/unzip %.3f (goal <= %.2f)" % (
+                     "PACK/zip %.3f (wall %.3f; goal <= 0.50), UNPACK/unzip %.3f (goal <= %.2f)" % (
                          name, r["zip7"][1], r["zip7"][0], r["zip7_size"] / MB, r["zip7"][2],
                          r["pack"][1] / r["zip7"][1], r["unzip7"][1], r["unzip7"][0], r["unzip7"][2],
                          r["unpack"][1] / r["unzip7"][1], r["unpack_zip"][1] / r["unzip7"][1],
-                         r["pack"][1] / r["zip"][1], r["unpack"][1] / r["unzip"][1],
+                         r["pack"][1] / r["zip"][1], r["pack"][0] / r["zip"][0], r["unpack"][1] / r["unzip"][1],
                          0.75 if name == "tiny" else 0.50))
         if base:
             peers.append("%-6s base PACK %.3f s (%.2f wall, %d bytes, peak %.1f MB), UNPACK %.3f s (%.2f wall, "
-                         "peak %.1f MB): PACK new/base %.3f, UNPACK new/base %.3f, size new/base %.4f" % (
+                         "peak %.1f MB): PACK new/base %.3f (wall %.3f), UNPACK new/base %.3f, size new/base %.4f" % (
                              name, r["base_pack"][1], r["base_pack"][0], r["base_size"], r["base_pack"][2],
                              r["base_unpack"][1], r["base_unpack"][0], r["base_unpack"][2],
-                             r["pack"][1] / r["base_pack"][1], r["unpack"][1] / r["base_unpack"][1],
-                             r["pack_size"] / r["base_size"]))
+                             r["pack"][1] / r["base_pack"][1], r["pack"][0] / r["base_pack"][0],
+                             r["unpack"][1] / r["base_unpack"][1], r["pack_size"] / r["base_size"]))
         p_z = r["pack"][1] / r["zlib_deflate"]
         p_zip = r["pack"][1] / r["zip"][1]
         u_unz = r["unpack"][1] / r["unzip"][1]
@@ -402,6 +404,7 @@ def main():
     for line in verdicts:
         print(line)
     print()
+    print("load average at the end: %.2f %.2f %.2f" % os.getloadavg())
     print("geometric means: " + ", ".join(
         "%s %.3f" % (k, math.exp(sum(math.log(x) for x in v) / len(v))) for k, v in ratios.items() if v))
 

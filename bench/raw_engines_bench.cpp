@@ -1,9 +1,10 @@
 // The deflate libraries alone, without the adapter, on the same bytes: zlib
 // level 6, libdeflate at the adapter's level (7) and at 6; inflate by zlib,
 // ISA-L and libdeflate. Each file is cut into pieces of at most 8 MiB, the
-// adapter's whole-file bound. Processor time, as the machine may be shared.
+// adapter's whole-file bound, or of the size given (the adapter's pieces
+// beyond the bound are 2 MiB). Processor time, as the machine may be shared.
 //
-//   raw_engines_bench FILE...
+//   raw_engines_bench [--piece MIB] FILE...
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -18,7 +19,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr size_t kPiece = 8 << 20;
 
 double Cpu() {
   timespec t{};
@@ -27,12 +27,12 @@ double Cpu() {
 }
 
 // Raw deflate streams of the pieces: zlib level 6 (level 0) or libdeflate.
-std::vector<Bytes> Deflate(const Bytes& data, int libdeflateLevel, double& seconds) {
+std::vector<Bytes> Deflate(const Bytes& data, size_t piece, int libdeflateLevel, double& seconds) {
   std::vector<Bytes> out;
   libdeflate_compressor* c = libdeflateLevel > 0 ? libdeflate_alloc_compressor(libdeflateLevel) : nullptr;
   const double start = Cpu();
-  for (size_t at = 0; at < data.size(); at += kPiece) {
-    const size_t n = std::min(kPiece, data.size() - at);
+  for (size_t at = 0; at < data.size(); at += piece) {
+    const size_t n = std::min(piece, data.size() - at);
     Bytes stream(n + n / 8 + 1024);
     if (c != nullptr) {
       stream.resize(libdeflate_deflate_compress(c, data.data() + at, n, stream.data(), stream.size()));
@@ -60,9 +60,9 @@ size_t Total(const std::vector<Bytes>& streams) {
   return n;
 }
 
-// Inflates every piece into one 8 MiB buffer: 0 zlib, 1 ISA-L, 2 libdeflate.
-double Inflate(const std::vector<Bytes>& streams, int engine) {
-  Bytes out(kPiece);
+// Inflates every piece into one buffer: 0 zlib, 1 ISA-L, 2 libdeflate.
+double Inflate(const std::vector<Bytes>& streams, size_t piece, int engine) {
+  Bytes out(piece);
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
   inflate_state isal;
   const double start = Cpu();
@@ -98,19 +98,26 @@ double Inflate(const std::vector<Bytes>& streams, int engine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  size_t piece = 8 << 20;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--piece") {
+    piece = std::stoul(argv[2]) << 20;
+    first = 3;
+  }
+  std::printf("pieces of %zu MiB\n", piece >> 20);
   std::printf("%-28s %9s | %-22s %-22s %-22s | %-9s %-9s %-9s (MB/s of the data)\n", "file", "MB", "zlib -6 MB/s, MB",
               "libdeflate 7 MB/s, MB", "libdeflate 6 MB/s, MB", "zlib-inf", "isal-inf", "ldef-inf");
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     std::ifstream in(argv[i], std::ios::binary);
     const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const double mb = static_cast<double>(data.size()) / (1 << 20);
     double zs = 0, l7s = 0, l6s = 0;
-    const auto z = Deflate(data, 0, zs);
-    const auto l7 = Deflate(data, 7, l7s);
-    const auto l6 = Deflate(data, 6, l6s);
+    const auto z = Deflate(data, piece, 0, zs);
+    const auto l7 = Deflate(data, piece, 7, l7s);
+    const auto l6 = Deflate(data, piece, 6, l6s);
     std::printf("%-28s %9.1f | %7.1f, %12zu  %7.1f, %12zu  %7.1f, %12zu | %9.1f %9.1f %9.1f\n", argv[i], mb, mb / zs,
-                Total(z), mb / l7s, Total(l7), mb / l6s, Total(l6), mb / Inflate(z, 0), mb / Inflate(z, 1),
-                mb / Inflate(z, 2));
+                Total(z), mb / l7s, Total(l7), mb / l6s, Total(l6), mb / Inflate(z, piece, 0),
+                mb / Inflate(z, piece, 1), mb / Inflate(z, piece, 2));
   }
   return 0;
 }

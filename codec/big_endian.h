@@ -1,4 +1,4 @@
-// Eight bytes as one number, the first byte the most significant, and back:
+// Eight (or four) bytes as one number, the first byte the most significant, and back:
 // the order the LZW codes are packed in, whatever the host's. Written with
 // shifts so that no host order is assumed; compilers make one load or store
 // and a byte swap of them where the host is little-endian.
@@ -22,6 +22,13 @@ inline void StoreBigEndian64(uint8_t* p, uint64_t v) {
   p[5] = static_cast<uint8_t>(v >> 16);
   p[6] = static_cast<uint8_t>(v >> 8);
   p[7] = static_cast<uint8_t>(v);
+}
+
+inline void StoreBigEndian32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
 }
 
 }  // namespace qv

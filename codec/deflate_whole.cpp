@@ -3,17 +3,11 @@
 #include <new>
 #include <utility>
 
+#include "codec/big_endian.h"
+
 namespace qv {
 
 namespace {
-
-// The level that packs no larger than zlib's default on text and binaries
-// beyond a few kilobytes, still well over twice as fast.
-constexpr int kWholeLevel = 7;
-// zlib's own header for its default level, so that packs begin as before.
-constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
-// No data: one empty block of fixed codes, zlib's shortest stream.
-constexpr uint8_t kEmptyBlock[2] = {0x03, 0x00};
 
 // zlib's stream of a small file at its default settings into smallOutput;
 // its length, 0 when zlib failed.
@@ -47,7 +41,7 @@ std::unique_ptr<WholeDeflater> TakeWholeDeflater() {
     return std::unique_ptr<WholeDeflater>(found);
   }
   auto whole = std::make_unique<WholeDeflater>();
-  whole->compressor = libdeflate_alloc_compressor(kWholeLevel);
+  whole->compressor = libdeflate_alloc_compressor(kLibdeflateLevel);
   if (whole->compressor == nullptr) return nullptr;
   whole->limit = limit;
   whole->outputSize = sizeof kZlibHeader + libdeflate_deflate_compress_bound(whole->compressor, limit) + 4;
@@ -86,7 +80,7 @@ const uint8_t* DeflateWhole(WholeDeflater& whole, bool raw, size_t& made) {
   }
   if (!raw) {
     const uint32_t adler = libdeflate_adler32(1, whole.input.get(), whole.size);
-    for (int i = 0; i < 4; ++i) out[made + i] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+    StoreBigEndian32(out + made, adler);
     made += 6;
   }
   return whole.output.get();

@@ -1,8 +1,9 @@
 // A file deflated in one call (libdeflate), for data that fits a bounded
-// buffer: it packs faster than zlib's stream, which takes over beyond the
-// bound, and smaller. Files of a few kilobytes go to zlib alone, on a kept
-// state: libdeflate's setup costs more than it saves on them and at times
-// packs them larger. The buffers are kept from one file to the next.
+// buffer: it packs faster than zlib's stream, and smaller; beyond the bound
+// the data goes on in pieces (deflate_pieces.h). Files of a few kilobytes
+// go to zlib alone, on a kept state: libdeflate's setup costs more than it
+// saves on them and at times packs them larger. The buffers are kept from
+// one file to the next, but for a file that outgrows them.
 #pragma once
 
 #include <libdeflate.h>
@@ -17,6 +18,13 @@ namespace qv {
 
 // Files up to this size are deflated by zlib.
 inline constexpr uint32_t kDeflateSmallLimit = 4096;
+// libdeflate's level: the lowest that packs no larger than zlib's default
+// on text and binaries beyond a few kilobytes, still well over twice as fast.
+inline constexpr int kLibdeflateLevel = 7;
+// zlib's own header for its default level, so that packs begin as before.
+inline constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// No data: one empty block of fixed codes, zlib's shortest stream.
+inline constexpr uint8_t kEmptyBlock[2] = {0x03, 0x00};
 
 struct WholeDeflater : ZEngine {
   std::unique_ptr<uint8_t[]> input;  // limit bytes

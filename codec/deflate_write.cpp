@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "codec/deflate_pieces.h"
 #include "codec/deflate_whole.h"
 #include "codec/zhandle.h"
 
@@ -15,7 +16,8 @@ struct Deflater : ZEngine {
   int level = 0;
   int windowBits = 0;
   int strategy = 0;
-  std::unique_ptr<WholeDeflater> whole;  // while the data fits it
+  std::unique_ptr<WholeDeflater> whole;   // while the data fits it
+  std::unique_ptr<PieceDeflater> pieces;  // beyond it
   ~Deflater() override {
     if (streaming) deflateEnd(&stream);
   }
@@ -58,10 +60,19 @@ int32_t StreamWrite(ZHandle& h, z_stream& stream, const void* data, uint32_t n) 
   return r;
 }
 
-// The data outgrew the whole-file buffer: what it holds goes into a stream.
+// The data outgrew the whole-file buffer: what it holds goes on in pieces,
+// which read it in place and free it, so that the pieces alone bound the
+// memory; or into zlib's stream where no worker thread starts.
 int32_t SwitchToStream(ZHandle& h, Deflater& d) {
+  WholeDeflater& whole = *d.whole;
+  d.pieces = StartPieces(d.windowBits < 0);
+  if (d.pieces) {
+    const int32_t r = PiecesLend(h, *d.pieces, std::move(whole.input), whole.size);
+    d.whole.reset();
+    return r;
+  }
   int32_t r = StartStream(h, d);
-  if (r == Z_OK && d.whole->size > 0) r = StreamWrite(h, d.stream, d.whole->input.get(), d.whole->size);
+  if (r == Z_OK && whole.size > 0) r = StreamWrite(h, d.stream, whole.input.get(), whole.size);
   KeepWholeDeflater(std::move(d.whole));
   return r;
 }
@@ -135,6 +146,7 @@ int32_t DeflateWrite(ZHandle* handle, const void* data, uint32_t n) {
     const int32_t r = SwitchToStream(*handle, *d);
     if (r != Z_OK) return r;
   }
+  if (d->pieces) return PiecesWrite(*handle, *d->pieces, static_cast<const uint8_t*>(data), n);
   if (!d->streaming) return Z_STREAM_ERROR;
   return StreamWrite(*handle, d->stream, data, n);
 }
@@ -145,6 +157,8 @@ int32_t DeflateClose(ZHandlePtr& handle) {
   int32_t result = Z_STREAM_ERROR;  // a stream that failed to start
   if (d->whole) {
     result = WholeClose(*handle, *d);
+  } else if (d->pieces) {
+    result = PiecesClose(*handle, *d->pieces);
   } else if (d->streaming) {
     result = StreamClose(*handle, *d);
   }

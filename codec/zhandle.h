@@ -52,15 +52,25 @@ struct ZHandle {
 
 using ZHandlePtr = std::unique_ptr<ZHandle>;
 
-// Files up to this size are deflated in one call, larger ones as a stream.
+// Files up to this size are deflated in one call, larger ones as a stream
+// in pieces of the piece size, on up to kMaxDeflateWorkers threads (the
+// machine's processors, or QVZIP_DEFLATE_WORKERS): each piece in flight
+// holds its data and its deflated bytes.
 inline constexpr uint32_t kDeflateWholeLimit = 8 << 20;
+inline constexpr uint32_t kDeflatePieceSize = 2 << 20;
+inline constexpr uint32_t kMaxDeflateWorkers = 3;
 
 // The closed inflate handle kept for the next InflateOpen, and the
 // whole-file deflater's buffers, kept as they cost page faults to make.
+// Tests set the sizes, the workers (0: as many as the machine has) and a
+// piece whose deflating fails.
 struct ZHandleState {
   ZHandlePtr spareInflate;
   std::unique_ptr<ZEngine> spareWholeDeflate;
   uint32_t deflateWholeLimit = kDeflateWholeLimit;
+  uint32_t deflatePieceSize = kDeflatePieceSize;
+  uint32_t deflateWorkers = 0;
+  uint64_t deflateFaultyPiece = UINT64_MAX;
 };
 extern ZHandleState zHandleState;
 void ResetZHandleState();
@@ -72,7 +82,8 @@ inline std::string ZMessage(const ZHandle& handle) { return handle.message ? han
 // On failure no handle is left open.
 int32_t DeflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t level, int32_t flags);
 // The callback sees only full buffers during writes: none while the data
-// is within zHandleState.deflateWholeLimit, which is deflated at close.
+// is within zHandleState.deflateWholeLimit, which is deflated at close. It
+// is called only from the caller's thread.
 int32_t DeflateWrite(ZHandle* handle, const void* data, uint32_t n);
 // Finishes the stream, hands over the rest and frees the handle.
 int32_t DeflateClose(ZHandlePtr& handle);

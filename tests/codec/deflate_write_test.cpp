@@ -60,10 +60,13 @@ TEST(DeflateWriteTest, EmptyFileIsOneCallAtCloseWithTheEightByteStream) {
 }
 
 // Data within the whole-file limit is deflated at close; beyond it the
-// stream takes over, and the callback sees full buffers during the writes.
+// stream takes over, and the callback sees full buffers during the writes
+// (here as soon as the second piece is in flight).
 TEST(DeflateWriteTest, WritesHandOverOnlyFullBuffersAndCloseTheRest) {
   constexpr uint32_t kLimit = 100000;
   qv::zHandleState.deflateWholeLimit = kLimit;
+  qv::zHandleState.deflatePieceSize = 32768;
+  qv::zHandleState.deflateWorkers = 1;
   struct Case {
     size_t size;
     bool callsDuringWrites;
@@ -105,7 +108,9 @@ TEST(DeflateWriteTest, RawFlagLeavesOutHeaderAndTrailer) {
 
 TEST(DeflateWriteTest, CallbackFailureStopsTheWrite) {
   qv::zHandleState.deflateWholeLimit = 0;  // straight to the stream
-  const Bytes data = RandomBytes(40000);
+  qv::zHandleState.deflatePieceSize = 32768;
+  qv::zHandleState.deflateWorkers = 1;
+  const Bytes data = RandomBytes(100000);
   Collector out;
   out.answer = 5;
   qv::ZHandlePtr h;

@@ -31,7 +31,8 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return files;
 }
 
-enum class Point { BeforeAnyVolume, VolumesWritten, WhileWriting };
+// WhileDeflating: a file beyond the whole-file bound, in pieces on worker threads.
+enum class Point { BeforeAnyVolume, VolumesWritten, WhileWriting, WhileDeflating };
 
 struct InterruptCase {
   const char* name;
@@ -112,11 +113,17 @@ TEST_P(PackInterruptTest, ThePreviousPackStaysAndNothingOfTheRunIsLeft) {
       result = Stop(
           {"LZW", "PACK", "big\\*.*", "DATA.QVZ"}, c.signal, [&] { return Pending(); }, 20);
       break;
+    case Point::WhileDeflating:
+      qvtest::MakeDirs(dir_ / "huge");
+      qvtest::WriteFile(dir_ / "huge/HUGE.BIN", qv::Pattern(48 << 20, 4));
+      result = Stop(
+          {"PACK", "huge\\*.*", "DATA.QVZ"}, c.signal, [&] { return Pending(); }, 100);
+      break;
   }
   const std::map<std::string, std::string> after = Snapshot(dir_.path());
   if (result.exitCode == 0) {
     // The run was faster than the signal: its pack is whole and in place.
-    ASSERT_EQ(c.point, Point::WhileWriting) << result.out << result.err;
+    ASSERT_TRUE(c.point == Point::WhileWriting || c.point == Point::WhileDeflating) << result.out << result.err;
     EXPECT_NE(after.at("DATA.QVZ"), before_.at("DATA.QVZ"));
   } else {
     EXPECT_EQ(result.exitCode, 128 + c.signal) << result.out << result.err;
@@ -133,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, PackInterruptTest,
                                            InterruptCase{"TermWithVolumesWritten", SIGTERM, Point::VolumesWritten},
                                            InterruptCase{"TermWhileWriting", SIGTERM, Point::WhileWriting},
                                            InterruptCase{"HangUpWithVolumesWritten", SIGHUP, Point::VolumesWritten},
-                                           InterruptCase{"HangUpWhileWriting", SIGHUP, Point::WhileWriting}),
+                                           InterruptCase{"HangUpWhileWriting", SIGHUP, Point::WhileWriting},
+                                           InterruptCase{"CtrlCWhileDeflating", SIGINT, Point::WhileDeflating},
+                                           InterruptCase{"TermWhileDeflating", SIGTERM, Point::WhileDeflating},
+                                           InterruptCase{"HangUpWhileDeflating", SIGHUP, Point::WhileDeflating}),
                          [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
 
 // Killed outright, the run leaves its temporary files: hidden, never taken

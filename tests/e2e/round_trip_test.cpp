@@ -244,4 +244,63 @@ TEST(RoundTripTest, RandomTreesComeBackWholeWithEveryMethodWithAndWithoutVolumes
   }
 }
 
+// Words, with a stretch of random bytes now and then that libdeflate stores.
+std::string WordsAndNoise(size_t size) {
+  static const char* words[] = {"volume ", "pack ", "entry ", "deflate ", "piece\n", "worker "};
+  std::mt19937 rng(3);
+  std::string text;
+  text.reserve(size);
+  while (text.size() < size) {
+    if (rng() % 5000 == 0) {
+      for (int i = 0; i < 70000; ++i) text += static_cast<char>(rng());
+    }
+    text += words[rng() % 6];
+  }
+  text.resize(size);
+  return text;
+}
+
+// A file beyond the whole-file bound is deflated in pieces on worker
+// threads: one worker or three make the same pack, which unpacks byte for
+// byte and whose entry Python's zlib alone inflates to the file.
+TEST(RoundTripTest, FileBeyondTheWholeFileBoundIsTheSameWhateverTheWorkers) {
+  qvtest::TempDir dir;
+  const fs::path base = dir.path();
+  fs::create_directories(base / "src");
+  const std::string text = WordsAndNoise(21 << 20);
+  qvtest::WriteFile((base / "src/BIG.TXT").string(), text);
+  std::string packs[2];
+  for (int i = 0; i < 2; ++i) {
+    qvtest::RunOptions options;
+    options.cwd = base.string();
+    options.inputFromDevNull = true;
+    options.timeoutSeconds = 120;
+    options.env["QVZIP_DEFLATE_WORKERS"] = i == 0 ? "1" : "3";
+    const std::string pack = "P" + std::to_string(i) + ".QVZ";
+    const qvtest::RunResult packed =
+        qvtest::RunProgram(qvtest::BuildDir() + "/qvzip", {"PACK", "src\\*.*", pack}, options);
+    ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
+    packs[i] = qvtest::ReadFile((base / pack).string());
+  }
+  EXPECT_TRUE(packs[0] == packs[1]) << "the number of workers changed the pack";
+  qvtest::RunOptions python;
+  python.cwd = base.string();
+  python.inputFromDevNull = true;
+  const qvtest::RunResult inflated =
+      qvtest::RunProgram("/usr/bin/python3",
+                         {"-B", "-c",
+                          "import sys, zlib\n"
+                          "sys.path.insert(0, sys.argv[1])\n"
+                          "import cross_engines\n"
+                          "[(method, path, stream)] = cross_engines.entries(open('P0.QVZ', 'rb').read())\n"
+                          "assert method == 3 and zlib.decompress(stream) == open('src/BIG.TXT', 'rb').read()\n",
+                          qvtest::SourceDir() + "/bench"},
+                         python);
+  EXPECT_EQ(inflated.exitCode, 0) << inflated.out << inflated.err;
+  fs::create_directories(base / "out");
+  const qvtest::RunResult unpacked = Qvzip({"UNPACK", "../P0.QVZ"}, (base / "out").string());
+  ASSERT_EQ(unpacked.exitCode, 0) << unpacked.out << unpacked.err;
+  EXPECT_TRUE(qvtest::ReadFile((base / "out/BIG.TXT").string()) == text);
+}
+
 }  // namespace
