@@ -181,6 +181,11 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
 
 void HostFilesReset() { hostFilesState = HostFilesState{}; }
 
+void ForgetLinkFreeFolder() {
+  hostFilesState.linkFreeBase.clear();
+  hostFilesState.linkFreeFolder.clear();
+}
+
 int32_t PlatformCloseFile(int64_t handle) {
   if (handle < 0) return kErrorInvalidHandle;
   if (handle == hostFilesState.createdHandle) hostFilesState.createdHandle = -1;
@@ -330,6 +335,7 @@ int32_t PlatformDeleteFile(const std::string& path) {
 }
 
 int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
+  ForgetLinkFreeFolder();
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
@@ -353,6 +359,7 @@ int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
 }
 
 int32_t PlatformReplaceByRename(const std::string& from, const std::string& to) {
+  ForgetLinkFreeFolder();
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
@@ -388,6 +395,7 @@ int32_t PlatformSyncFolderOf(const std::string& path) {
 }
 
 int32_t PlatformLinkFile(const std::string& from, const std::string& to) {
+  ForgetLinkFreeFolder();  // the source may be a symbolic link
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
@@ -422,6 +430,7 @@ int32_t PlatformCreateDirectory(const std::string& path) {
 }
 
 int32_t PlatformRemoveDirectory(const std::string& path) {
+  ForgetLinkFreeFolder();
   HostPath host;
   int32_t code = PlatformResolvePath(path, host);
   if (code != 0) return code;

@@ -82,7 +82,19 @@ struct HostFilesState {
   std::string createdFolder;   // the folder it was made in
   std::string modeFolder;      // the folder whose new files have newFileMode
   uint32_t newFileMode = 0;
+  // The process's umask, read once: nothing here changes it for good.
+  bool umaskKnown = false;
+  uint32_t umask = 0;
+  // The deepest folder the last look for links below linkFreeBase found
+  // free of them, with every folder above it. Only this layer's making of a
+  // link, or its moving or removing of an entry, can put a link there; each
+  // forgets it. Another program's change meanwhile is as unguarded as one
+  // between any look and the open that follows it.
+  std::string linkFreeBase;
+  std::string linkFreeFolder;
 };
+// Forgets the folders known free of links.
+void ForgetLinkFreeFolder();
 extern HostFilesState hostFilesState;
 void HostFilesReset();
 
