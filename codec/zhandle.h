@@ -89,4 +89,8 @@ uint64_t InflateTotalIn(const ZHandle& handle);
 // Takes the handle; its state is kept for the next InflateOpen.
 int32_t InflateClose(ZHandlePtr& handle);
 
+// crc carried on over size bytes of data: zlib's crc32, done by the
+// inflater's library (0 to begin).
+uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+
 }  // namespace qv

@@ -520,7 +520,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
     return false;
   }
   bool reported = false;
-  uint32_t crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   int64_t written = 0;
   PkzipDecryptor* decryptor = info.decrypt.get();
   stream.Seek(decryptor != nullptr ? decryptor->DataBegin() : info.dataOffset);
@@ -533,7 +533,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
       int32_t count = static_cast<int32_t>(std::min<int64_t>(remaining, kTransferSize));
       got = ReadEntryData(stream, entry, transfer, count);
       if (got > 0) {
-        crc = crc32(crc, transfer, static_cast<uInt>(got));
+        crc = Crc32(crc, transfer, static_cast<size_t>(got));
         uint16_t done = 0;
         if (!FsWrite(out, transfer, static_cast<uint16_t>(got), done)) {
           stream.ShowMessage(ErrorText(FsLastError, outputName));
@@ -593,9 +593,7 @@ void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& na
   if (stream.status == kPkzipEntryEnd) stream.status = 0;
   if (stream.status != 0) return;  // ReadEntryData has shown it
   target.resize(static_cast<size_t>(got));
-  if (info.uncompressedSize > kMaxLinkTarget ||
-      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(target.data()), static_cast<uInt>(target.size())) !=
-          info.crc) {
+  if (info.uncompressedSize > kMaxLinkTarget || Crc32(0, target.data(), target.size()) != info.crc) {
     stream.ShowMessage(MemberText(stream, name) + ": the symbolic link's target is damaged; it was not made");
     return;
   }
