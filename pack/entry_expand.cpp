@@ -71,7 +71,7 @@ void Inflate() {
         handle.count = static_cast<int32_t>(GetBlockInto(handle.buffer, static_cast<uint32_t>(handle.count)));
         return 0;
       },
-      0);
+      0, volumeInput.header.size);
   if (status == Z_OK) {
     uint32_t got = 0;
     do {

@@ -176,15 +176,16 @@ DecoderSource MemberSource(BufferedStream& stream, const PkzipEntryInfo& info) {
   };
 }
 
-// An inflate handle that reads the member's compressed data from the stream.
-int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+// An inflate handle that reads the member's compressed data from the stream;
+// expected: the member's size, -1 when it is not known.
+int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info, int64_t expected) {
   auto fill = [source = MemberSource(stream, info)](ZHandle& handle) -> int32_t {
     uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
     const int32_t result = source(handle.buffer, count);
     handle.count = static_cast<int32_t>(count);
     return result;
   };
-  return InflateOpen(info.inflater, fill, kZRawInflate);
+  return InflateOpen(info.inflater, fill, kZRawInflate, expected);
 }
 
 // The methods read through a StreamDecoder.
@@ -274,7 +275,7 @@ int32_t GuessDescriptorSize(BufferedStream& stream, const PkzipEntryInfo& info) 
 bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   BufferedStream& stream = walk.stream;
   if (!stream.Seek(info.dataOffset) && stream.status != 0) return false;
-  int32_t result = OpenInflater(stream, info);
+  int32_t result = OpenInflater(stream, info, -1);
   int64_t produced = 0;
   while (result == Z_OK) {
     uint32_t got = 0;
@@ -897,7 +898,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   if (info->method != kZipDeflated) return ReadDecoded(stream, *entry, out, count);
 
   if (info->inflater == nullptr) {
-    int32_t opened = OpenInflater(stream, *info);
+    int32_t opened = OpenInflater(stream, *info, info->uncompressedSize);
     if (opened != Z_OK) {
       stream.ShowMessage(ErrorText(opened, stream.name));
       stream.status = opened;
