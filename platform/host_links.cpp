@@ -31,8 +31,13 @@ int32_t PlatformSetFilePermissions(int64_t handle, uint32_t mode) {
     umask(static_cast<mode_t>(files.umask));
     files.umaskKnown = true;
   }
+  const uint32_t wanted = mode & 0777 & ~files.umask;
+  uint32_t current = 0;
+  const int32_t code = PlatformFileMode(handle, current);
+  if (code != 0) return code;
+  if (current == wanted) return 0;  // as a new file mostly is made
   if (handle == files.createdHandle) files.createdHandle = -1;  // its mode is no longer the first one
-  return HostFchmod(static_cast<int>(handle), mode & 0777 & ~files.umask) == 0 ? 0 : PlatformErrorCode(errno);
+  return HostFchmod(static_cast<int>(handle), wanted) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
 int32_t PlatformCreateLink(const std::string& path, const std::string& target) {
