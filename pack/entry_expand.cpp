@@ -75,7 +75,7 @@ void Inflate() {
   if (status == Z_OK) {
     uint32_t got = 0;
     do {
-      status = InflateRead(z.get(), u.inflated.data(), kDataBlockSize, got);
+      status = InflateRead(z.get(), u.inflated.data(), kInflatePiece, got);
       if (got > 0) WriteOutput(u.inflated.data(), got);
     } while (got > 0 && status == Z_OK);
     if (status == Z_STREAM_END) {
