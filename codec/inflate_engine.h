@@ -4,10 +4,10 @@
 //
 // A stream whose output is known to fit the first read, and whose
 // compressed bytes all come with the first buffer, is inflated in one call
-// by libdeflate instead (inflate_whole.cpp): it builds its tables for a
-// small stream in a fraction of the others' time. Any stream it cannot
-// finish there, damaged ones included, goes to the inflater from its start,
-// which then says what it says today.
+// by libdeflate instead (inflate_whole.cpp), which takes about half the
+// others' instructions on a stream of a few hundred bytes, mostly in making
+// its tables. Any stream it cannot finish there, damaged ones included,
+// goes to the inflater from its start, which then says what it says today.
 #pragma once
 
 #include <cstdint>
