@@ -35,7 +35,8 @@ int32_t PlatformSetFilePermissions(int64_t handle, uint32_t mode) {
   uint32_t current = 0;
   const int32_t code = PlatformFileMode(handle, current);
   if (code != 0) return code;
-  if (current == wanted) return 0;  // as a new file mostly is made
+  // A new file mostly is made with the mode wanted.
+  if (current == wanted) return 0;
   if (handle == files.createdHandle) files.createdHandle = -1;  // its mode is no longer the first one
   return HostFchmod(static_cast<int>(handle), wanted) == 0 ? 0 : PlatformErrorCode(errno);
 }
