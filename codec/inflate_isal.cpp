@@ -1,3 +1,4 @@
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
@@ -66,6 +67,10 @@ int32_t RunInflate(InflateEngine& engine, uint8_t*& out, uint32_t& outAvail, boo
   // zlib's finish asks for the whole rest at once.
   if (finish || (taken == 0 && made == 0)) return Z_BUF_ERROR;
   return Z_OK;
+}
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
+  return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), size);
 }
 
 }  // namespace qv

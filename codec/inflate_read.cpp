@@ -12,7 +12,7 @@ InflateEngine* Inflater(ZHandle* handle) {
 
 }  // namespace
 
-int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags) {
+int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags, int64_t expected) {
   handle = std::move(zHandleState.spareInflate);
   if (!handle) {
     handle.reset(new ZHandle);  // not zeroed: the buffer is written before it is read
@@ -32,6 +32,10 @@ int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags) {
   engine->nextIn = h.buffer;
   engine->availIn = 0;
   engine->totalIn = 0;
+  engine->raw = (flags & kZRawInflate) != 0;
+  engine->expected = expected;
+  engine->filled = false;
+  engine->ended = false;
   return Z_OK;
 }
 
@@ -39,6 +43,7 @@ int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& go
   got = 0;
   InflateEngine* engine = Inflater(handle);
   if (engine == nullptr) return Z_STREAM_ERROR;
+  if (engine->ended) return Z_STREAM_END;
   ZHandle& h = *handle;
   uint8_t* out = static_cast<uint8_t*>(destination);
   uint32_t room = n;
@@ -64,6 +69,12 @@ int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& go
           if (r == Z_OK) r = Z_STREAM_ERROR;
         } else {
           engine->availIn = static_cast<uint32_t>(h.count);
+          const bool first = !engine->filled;
+          engine->filled = true;
+          if (r == Z_OK && first && InflateWhole(*engine, out, room)) {
+            r = Z_STREAM_END;
+            break;
+          }
         }
       }
       if (r == Z_OK) r = RunInflate(*engine, out, room, false, h.message);

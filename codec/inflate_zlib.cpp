@@ -50,4 +50,8 @@ int32_t RunInflate(InflateEngine& engine, uint8_t*& out, uint32_t& outAvail, boo
   return r;
 }
 
+uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
+  return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), size));
+}
+
 }  // namespace qv

@@ -88,9 +88,11 @@ int32_t DeflateWrite(ZHandle* handle, const void* data, uint32_t n);
 // Finishes the stream, hands over the rest and frees the handle.
 int32_t DeflateClose(ZHandlePtr& handle);
 
-// flags: kZRawInflate for raw deflate data, 0 for a zlib-wrapped stream.
-// On failure no handle is left open.
-int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags);
+// flags: kZRawInflate for raw deflate data, 0 for a zlib-wrapped stream;
+// expected: the size of the stream's output when the caller knows it (-1
+// when not), which lets a small stream be inflated in one call. A wrong
+// one costs time, never output. On failure no handle is left open.
+int32_t InflateOpen(ZHandlePtr& handle, ZCallback callback, int32_t flags, int64_t expected = -1);
 // Inflates up to n bytes into destination (n 0: finish), got = bytes made.
 // Read until got is 0 or the result is not 0; 1 is the proper end.
 int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& got);
@@ -99,5 +101,9 @@ int32_t InflateRead(ZHandle* handle, void* destination, uint32_t n, uint32_t& go
 uint64_t InflateTotalIn(const ZHandle& handle);
 // Takes the handle; its state is kept for the next InflateOpen.
 int32_t InflateClose(ZHandlePtr& handle);
+
+// crc carried on over size bytes of data: zlib's crc32, done by the
+// inflater's library (0 to begin).
+uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 
 }  // namespace qv

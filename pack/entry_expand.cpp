@@ -71,11 +71,11 @@ void Inflate() {
         handle.count = static_cast<int32_t>(GetBlockInto(handle.buffer, static_cast<uint32_t>(handle.count)));
         return 0;
       },
-      0);
+      0, volumeInput.header.size);
   if (status == Z_OK) {
     uint32_t got = 0;
     do {
-      status = InflateRead(z.get(), u.inflated.data(), kDataBlockSize, got);
+      status = InflateRead(z.get(), u.inflated.data(), kInflatePiece, got);
       if (got > 0) WriteOutput(u.inflated.data(), got);
     } while (got > 0 && status == Z_OK);
     if (status == Z_STREAM_END) {

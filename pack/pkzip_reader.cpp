@@ -170,15 +170,16 @@ DecoderSource MemberSource(BufferedStream& stream, const PkzipEntryInfo& info) {
   };
 }
 
-// An inflate handle that reads the member's compressed data from the stream.
-int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info) {
+// An inflate handle that reads the member's compressed data from the stream;
+// expected: the member's size, -1 when it is not known.
+int32_t OpenInflater(BufferedStream& stream, PkzipEntryInfo& info, int64_t expected) {
   auto fill = [source = MemberSource(stream, info)](ZHandle& handle) -> int32_t {
     uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(handle.count), kZBufferSize);
     const int32_t result = source(handle.buffer, count);
     handle.count = static_cast<int32_t>(count);
     return result;
   };
-  return InflateOpen(info.inflater, fill, kZRawInflate);
+  return InflateOpen(info.inflater, fill, kZRawInflate, expected);
 }
 
 // The methods read through a StreamDecoder.
@@ -257,7 +258,7 @@ int32_t GuessDescriptorSize(BufferedStream& stream, const PkzipEntryInfo& info) 
 bool MeasureDeflated(Walk& walk, PkzipEntryInfo& info) {
   BufferedStream& stream = walk.stream;
   if (!stream.Seek(info.dataOffset) && stream.status != 0) return false;
-  int32_t result = OpenInflater(stream, info);
+  int32_t result = OpenInflater(stream, info, -1);
   int64_t produced = 0;
   while (result == Z_OK) {
     uint32_t got = 0;
@@ -492,7 +493,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
     return false;
   }
   bool reported = false;
-  uint32_t crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   int64_t written = 0;
   PkzipDecryptor* decryptor = info.decrypt.get();
   stream.Seek(decryptor != nullptr ? decryptor->DataBegin() : info.dataOffset);
@@ -505,7 +506,7 @@ bool ExtractMember(BufferedStream& stream, FileEntry* entry, const std::string& 
       int32_t count = static_cast<int32_t>(std::min<int64_t>(remaining, kTransferSize));
       got = ReadEntryData(stream, entry, transfer, count);
       if (got > 0) {
-        crc = crc32(crc, transfer, static_cast<uInt>(got));
+        crc = Crc32(crc, transfer, static_cast<size_t>(got));
         uint16_t done = 0;
         if (!FsWrite(out, transfer, static_cast<uint16_t>(got), done)) {
           stream.ShowMessage(ErrorText(FsLastError, outputName));
@@ -565,9 +566,7 @@ void ExtractLink(BufferedStream& stream, FileEntry* entry, const std::string& na
   if (stream.status == kPkzipEntryEnd) stream.status = 0;
   if (stream.status != 0) return;  // ReadEntryData has shown it
   target.resize(static_cast<size_t>(got));
-  if (info.uncompressedSize > kMaxLinkTarget ||
-      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(target.data()), static_cast<uInt>(target.size())) !=
-          info.crc) {
+  if (info.uncompressedSize > kMaxLinkTarget || Crc32(0, target.data(), target.size()) != info.crc) {
     stream.ShowMessage(MemberText(stream, name) + ": the symbolic link's target is damaged; it was not made");
     return;
   }
@@ -871,7 +870,7 @@ int32_t ReadEntryData(BufferedStream& stream, FileEntry* entry, void* buffer, in
   if (info->method != kZipDeflated) return ReadDecoded(stream, *entry, out, count);
 
   if (info->inflater == nullptr) {
-    int32_t opened = OpenInflater(stream, *info);
+    int32_t opened = OpenInflater(stream, *info, info->uncompressedSize);
     if (opened != Z_OK) {
       stream.ShowMessage(ErrorText(opened, stream.name));
       stream.status = opened;

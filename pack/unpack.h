@@ -30,6 +30,10 @@ namespace qv {
 struct LzwExpander;
 struct LzwExpandAreas;
 
+// Deflate output per write: most files in one, which lets a small stream be
+// inflated in one call.
+inline constexpr uint32_t kInflatePiece = 32768;
+
 // The state of one run of Unpack; the LZW expander is made on first use and
 // kept for the later runs.
 struct UnpackRun {
@@ -53,8 +57,8 @@ struct UnpackRun {
   int32_t skipEntry = 0;           // 0: the output file is open for its data
   TextFile listFile;
   ByteFile output;
-  uint32_t bytesWritten = 0;                       // of the current entry's output file
-  std::array<uint8_t, kDataBlockSize> inflated{};  // deflate output
+  uint32_t bytesWritten = 0;                      // of the current entry's output file
+  std::array<uint8_t, kInflatePiece> inflated{};  // deflate output
   std::unique_ptr<LzwExpandAreas> lzwAreas;
   std::unique_ptr<LzwExpander> lzw;
   UnpackRun();

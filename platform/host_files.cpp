@@ -181,6 +181,11 @@ int32_t PlatformOpenFile(const std::string& path, const OpenRequest& request, in
 
 void HostFilesReset() { hostFilesState = HostFilesState{}; }
 
+void ForgetLinkFreeFolder() {
+  hostFilesState.linkFreeBase.clear();
+  hostFilesState.linkFreeFolder.clear();
+}
+
 int32_t PlatformCloseFile(int64_t handle) {
   if (handle < 0) return kErrorInvalidHandle;
   if (handle == hostFilesState.createdHandle) hostFilesState.createdHandle = -1;
@@ -279,25 +284,32 @@ int32_t PlatformSetFileWriteTime(int64_t handle, int64_t fileTime) {
   return HostUtimensat(static_cast<int>(handle), nullptr, times, 0) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
-int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes) {
+int32_t PlatformFileMode(int64_t handle, uint32_t& mode) {
   if (handle < 0) return kErrorInvalidHandle;
   HostFilesState& files = hostFilesState;
   const bool madeHere = handle == files.createdHandle;
-  unsigned mode;
   if (madeHere && files.createdFolder == files.modeFolder) {
     mode = files.newFileMode;
-  } else {
-    struct stat st;
-    if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
-    mode = st.st_mode & 07777;
-    if (madeHere) {
-      files.modeFolder = files.createdFolder;
-      files.newFileMode = mode;
-    }
+    return 0;
   }
+  struct stat st;
+  if (HostFstat(static_cast<int>(handle), &st) != 0) return PlatformErrorCode(errno);
+  mode = st.st_mode & 07777;
+  if (madeHere) {
+    files.modeFolder = files.createdFolder;
+    files.newFileMode = mode;
+  }
+  return 0;
+}
+
+int32_t PlatformSetFileAttributes(int64_t handle, uint32_t attributes) {
+  uint32_t mode = 0;
+  const int32_t code = PlatformFileMode(handle, mode);
+  if (code != 0) return code;
   const unsigned wanted = PlatformModeForAttributes(mode, attributes);
   if (wanted == mode) return 0;
-  if (madeHere) files.createdHandle = -1;  // its mode is no longer the first one
+  HostFilesState& files = hostFilesState;
+  if (handle == files.createdHandle) files.createdHandle = -1;  // its mode is no longer the first one
   return HostFchmod(static_cast<int>(handle), wanted) == 0 ? 0 : PlatformErrorCode(errno);
 }
 
@@ -330,6 +342,7 @@ int32_t PlatformDeleteFile(const std::string& path) {
 }
 
 int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
+  ForgetLinkFreeFolder();
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
@@ -353,6 +366,7 @@ int32_t PlatformRenameFile(const std::string& from, const std::string& to) {
 }
 
 int32_t PlatformReplaceByRename(const std::string& from, const std::string& to) {
+  ForgetLinkFreeFolder();
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
@@ -388,6 +402,7 @@ int32_t PlatformSyncFolderOf(const std::string& path) {
 }
 
 int32_t PlatformLinkFile(const std::string& from, const std::string& to) {
+  ForgetLinkFreeFolder();  // the source may be a symbolic link
   HostPath source, target;
   int32_t code = ResolveFileNames(from, to, source, target);
   if (code != 0) return code;
@@ -422,6 +437,7 @@ int32_t PlatformCreateDirectory(const std::string& path) {
 }
 
 int32_t PlatformRemoveDirectory(const std::string& path) {
+  ForgetLinkFreeFolder();
   HostPath host;
   int32_t code = PlatformResolvePath(path, host);
   if (code != 0) return code;

@@ -69,12 +69,16 @@ int32_t PlatformSyncFolder(const std::string& hostFolder);
 int32_t PlatformCreateDirectory(const std::string& path);
 int32_t PlatformRemoveDirectory(const std::string& path);
 
+// The open file's permission bits (07777), from the new-file mode cache for
+// a file just made here.
+int32_t PlatformFileMode(int64_t handle, uint32_t& mode);
+
 // The module's state: the new-file mode cache. Every file this process
 // creates in one folder starts with the same mode (its umask, the folder's
 // default access list and file system decide it), so that mode is read from
 // the first such file and known for the next: setting the attributes of a
 // file just made then needs no look at it. It is keyed by descriptor
-// number, so only PlatformSetFileAttributes relies on it, and only because
+// number, so only PlatformFileMode relies on it, and only because
 // every descriptor opened here is closed by PlatformCloseFile and every mode
 // changed here by this layer, each of which forgets createdHandle: a
 // descriptor closed or a mode changed another way would leave it naming
@@ -84,7 +88,19 @@ struct HostFilesState {
   std::string createdFolder;   // the folder it was made in
   std::string modeFolder;      // the folder whose new files have newFileMode
   uint32_t newFileMode = 0;
+  // The process's umask, read once: nothing here changes it for good.
+  bool umaskKnown = false;
+  uint32_t umask = 0;
+  // The deepest folder the last look for links below linkFreeBase found
+  // free of them, with every folder above it. Only this layer's making of a
+  // link, or its moving or removing of an entry, can put a link there; each
+  // forgets it. Another program's change meanwhile is as unguarded as one
+  // between any look and the open that follows it.
+  std::string linkFreeBase;
+  std::string linkFreeFolder;
 };
+// Forgets the folders known free of links.
+void ForgetLinkFreeFolder();
 extern HostFilesState hostFilesState;
 void HostFilesReset();
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "codec/inflate_engine.h"
 #include "codec/zhandle.h"
 
 namespace {
@@ -65,10 +66,11 @@ struct Inflated {
 };
 
 // Reads until nothing comes or the result is not 0, as the unpackers do.
-Inflated ReadAll(Feeder& feeder, int32_t flags, uint32_t readSize = 8192) {
+Inflated ReadAll(Feeder& feeder, int32_t flags, uint32_t readSize = 8192, int64_t expected = -1,
+                 bool* inOneCall = nullptr) {
   Inflated r;
   qv::ZHandlePtr h;
-  EXPECT_EQ(qv::InflateOpen(h, feeder.Callback(), flags), Z_OK);
+  EXPECT_EQ(qv::InflateOpen(h, feeder.Callback(), flags, expected), Z_OK);
   Bytes chunk(readSize);
   uint32_t got = 0;
   do {
@@ -77,6 +79,7 @@ Inflated ReadAll(Feeder& feeder, int32_t flags, uint32_t readSize = 8192) {
   } while (got > 0 && r.result == Z_OK);
   r.message = qv::ZMessage(*h);
   r.callbackResult = h->callbackResult;
+  if (inOneCall != nullptr) *inOneCall = dynamic_cast<qv::InflateEngine&>(*h->engine).ended;
   EXPECT_EQ(qv::InflateClose(h), Z_OK);
   EXPECT_FALSE(h);
   return r;
@@ -144,6 +147,90 @@ TEST(InflateReadTest, TruncatedStreamIsABufferError) {
     EXPECT_EQ(r.result, Z_BUF_ERROR) << cut;
     EXPECT_LE(r.output.size(), data.size());
     EXPECT_TRUE(std::equal(r.output.begin(), r.output.end(), data.begin()));
+  }
+}
+
+// A stream whose size is known to fit the first read goes through the
+// one-call inflater; whatever it cannot finish (damaged, cut short, a size
+// that was wrong, input in pieces) ends as it does on the stream inflater.
+// The known size only chooses: the output may fill the whole read.
+TEST(InflateReadTest, AStreamKnownToFitIsReadInOneCallAndAnyOtherAsBefore) {
+  const Bytes data = Text(3000);
+  const int64_t size = static_cast<int64_t>(data.size());
+  for (int32_t flags : {0, qv::kZRawInflate}) {
+    const Bytes whole = ZlibDeflate(data, flags ? -MAX_WBITS : MAX_WBITS);
+    Bytes damaged = whole;
+    damaged[flags ? 0 : 2] |= 0x06;  // the first block's type: 3, which none has
+    Bytes checkDamaged = whole;
+    checkDamaged[whole.size() - 1] ^= 0xFF;  // the Adler-32, or the last byte of a raw stream
+    Bytes followed = whole;
+    followed.insert(followed.end(), 24, 0x50);
+    struct Case {
+      Bytes stream;
+      uint32_t readSize;
+      int64_t expected;
+      size_t piece;
+      bool inOneCall;
+    };
+    const Case cases[] = {
+        {whole, 8192, size, qv::kZBufferSize, true},
+        {whole, static_cast<uint32_t>(size), size, qv::kZBufferSize, true},
+        {whole, static_cast<uint32_t>(size - 1), size, qv::kZBufferSize, false},
+        {whole, 8192, size - 1, qv::kZBufferSize, true},  // a size too small, the output still fits
+        {whole, static_cast<uint32_t>(size - 1), size - 1, qv::kZBufferSize, false},
+        {whole, 8192, size, whole.size() - 1, false},
+        {followed, 8192, size, qv::kZBufferSize, true},
+        {damaged, 8192, size, qv::kZBufferSize, false},
+        {checkDamaged, 8192, size, qv::kZBufferSize, false},
+        {Bytes(whole.begin(), whole.end() - 3), 8192, size, qv::kZBufferSize, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      Feeder known{c.stream};
+      known.piece = c.piece;
+      bool inOneCall = false;
+      const Inflated r = ReadAll(known, flags, c.readSize, c.expected, &inOneCall);
+      EXPECT_EQ(inOneCall, c.inOneCall) << flags << " " << i;
+      Feeder unknown{c.stream};
+      unknown.piece = c.piece;
+      const Inflated before = ReadAll(unknown, flags, c.readSize);
+      EXPECT_EQ(r.result, before.result) << flags << " " << i;
+      EXPECT_EQ(r.message, before.message) << flags << " " << i;
+      EXPECT_EQ(r.output, before.output) << flags << " " << i;
+      if (c.inOneCall) {
+        EXPECT_EQ(r.output, data) << flags << " " << i;
+      }
+    }
+  }
+}
+
+TEST(InflateReadTest, TheOneCallInflaterCountsTheStreamNotWhatFollows) {
+  const Bytes data = Text(2000);
+  for (int32_t flags : {0, qv::kZRawInflate}) {
+    Bytes stream = ZlibDeflate(data, flags ? -MAX_WBITS : MAX_WBITS);
+    const size_t streamSize = stream.size();
+    stream.insert(stream.end(), 24, 0x50);
+    Feeder feeder{stream};
+    qv::ZHandlePtr h;
+    ASSERT_EQ(qv::InflateOpen(h, feeder.Callback(), flags, static_cast<int64_t>(data.size())), Z_OK);
+    Bytes out(8192);
+    uint32_t got = 0;
+    EXPECT_EQ(qv::InflateRead(h.get(), out.data(), 8192, got), Z_STREAM_END);
+    EXPECT_EQ(got, data.size());
+    EXPECT_EQ(qv::InflateRead(h.get(), out.data(), 8192, got), Z_STREAM_END);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(qv::InflateTotalIn(*h), streamSize) << flags;
+    EXPECT_EQ(qv::InflateClose(h), Z_OK);
+  }
+}
+
+TEST(InflateReadTest, Crc32IsZlibs) {
+  const Bytes data = Text(100000);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{64}, size_t{1000}, data.size()}) {
+    const uint32_t expected = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(size)));
+    EXPECT_EQ(qv::Crc32(0, data.data(), size), expected) << size;
+    const size_t half = size / 2;
+    EXPECT_EQ(qv::Crc32(qv::Crc32(0, data.data(), half), data.data() + half, size - half), expected) << size;
   }
 }
 

@@ -121,40 +121,48 @@ TEST_F(UnpackExpandTest, BytesAfterTheLzwEndCodeAreAskedAbout) {
   EXPECT_THROW(Unpack("DATA.QVZ"), EInvalidRFF);
 }
 
+// A large stream and a small one (inflated in one call when whole) of the
+// same damage are reported alike.
 TEST_F(UnpackExpandTest, DamagedDeflateDataIsReportedAndTheSearchGoesOn) {
-  const std::string text = Text(200000);
-  std::string deflated = CompressedData(text, kMethodDeflate);
-  std::string badCheck = deflated;
-  badCheck[badCheck.size() - 1] ^= 0x55;  // the Adler-32 trailer
-  std::string badData = deflated;
-  badData[2] = 0x07;  // a final block of the reserved type
-  RawEntry tail = Compressed("TAIL.TXT", deflated, kMethodDeflate, 200000);
-  tail.blocks.push_back("a block after the end of the stream");
-  std::string cut = deflated.substr(0, deflated.size() / 2);
-  WritePack("DATA.QVZ",
-            {Compressed("CHECK.TXT", badCheck, kMethodDeflate, 200000),
-             Compressed("DATA.TXT", badData, kMethodDeflate, 200000),
-             Compressed("CUT.TXT", cut, kMethodDeflate, 200000), tail, Stored("NEXT.TXT", "\\NEXT.TXT", "next")});
-  qvtest::WriteFile(Path("names.lst"), "*.TXT\n*.TXT\n*.TXT\n*.TXT\n*.TXT\n");
-  std::string out = Unpack("DATA.QVZ ^names.lst");
-  EXPECT_TRUE(Contains(out, "Creating file CHECK.TXT\nincorrect data check\n" + ErrorText(-3, "DATA.QVZ") + "\n"))
-      << out;
-  EXPECT_EQ(Read("CHECK.TXT"), text);
-  // zlib names the block type; ISA-L cannot tell it from a bad block header.
-  const std::string badBlock = "\n" + ErrorText(-3, "DATA.QVZ") + "\n";
-  EXPECT_TRUE(Contains(out, "Creating file DATA.TXT\ninvalid block type" + badBlock) ||
-              Contains(out, "Creating file DATA.TXT\ninvalid block type or header" + badBlock))
-      << out;
-  EXPECT_TRUE(Contains(out, "Creating file CUT.TXT\n" + ErrorText(-5, "DATA.QVZ") + "\n")) << out;
-  EXPECT_EQ(Read("TAIL.TXT"), text);
-  EXPECT_EQ(Read("NEXT.TXT"), "next");
-  // CHECK.TXT and TAIL.TXT came out whole; the other two are short.
-  ASSERT_EQ(boxes_.size(), 2u) << out;
-  EXPECT_EQ(boxes_[0], "*** File size recorded as 200000 but file is 0 bytes. Press return ");
-  const std::string cutText = Read("CUT.TXT");
-  EXPECT_LT(cutText.size(), text.size());
-  EXPECT_EQ(cutText, text.substr(0, cutText.size()));
-  EXPECT_TRUE(Contains(out, "5 files found\n")) << out;
+  for (const uint32_t size : {200000u, 3000u}) {
+    SCOPED_TRACE(size);
+    const std::string p = size == 3000 ? "S" : "";  // names of their own: nothing is overwritten
+    const std::string text = Text(size);
+    std::string deflated = CompressedData(text, kMethodDeflate);
+    std::string badCheck = deflated;
+    badCheck[badCheck.size() - 1] ^= 0x55;  // the Adler-32 trailer
+    std::string badData = deflated;
+    badData[2] = 0x07;  // a final block of the reserved type
+    RawEntry tail = Compressed(p + "TAIL.TXT", deflated, kMethodDeflate, size);
+    tail.blocks.push_back("a block after the end of the stream");
+    std::string cut = deflated.substr(0, deflated.size() / 2);
+    WritePack("DATA.QVZ", {Compressed(p + "CHECK.TXT", badCheck, kMethodDeflate, size),
+                           Compressed(p + "DATA.TXT", badData, kMethodDeflate, size),
+                           Compressed(p + "CUT.TXT", cut, kMethodDeflate, size), tail,
+                           Stored(p + "NEXT.TXT", "\\" + p + "NEXT.TXT", "next")});
+    qvtest::WriteFile(Path("names.lst"), "*.TXT\n*.TXT\n*.TXT\n*.TXT\n*.TXT\n");
+    boxes_.clear();
+    std::string out = Unpack("DATA.QVZ ^names.lst");
+    EXPECT_TRUE(
+        Contains(out, "Creating file " + p + "CHECK.TXT\nincorrect data check\n" + ErrorText(-3, "DATA.QVZ") + "\n"))
+        << out;
+    EXPECT_EQ(Read(p + "CHECK.TXT"), text);
+    // zlib names the block type; ISA-L cannot tell it from a bad block header.
+    const std::string badBlock = "\n" + ErrorText(-3, "DATA.QVZ") + "\n";
+    EXPECT_TRUE(Contains(out, "Creating file " + p + "DATA.TXT\ninvalid block type" + badBlock) ||
+                Contains(out, "Creating file " + p + "DATA.TXT\ninvalid block type or header" + badBlock))
+        << out;
+    EXPECT_TRUE(Contains(out, "Creating file " + p + "CUT.TXT\n" + ErrorText(-5, "DATA.QVZ") + "\n")) << out;
+    EXPECT_EQ(Read(p + "TAIL.TXT"), text);
+    EXPECT_EQ(Read(p + "NEXT.TXT"), "next");
+    // CHECK.TXT and TAIL.TXT came out whole; the other two are short.
+    ASSERT_EQ(boxes_.size(), 2u) << out;
+    EXPECT_EQ(boxes_[0], "*** File size recorded as " + std::to_string(size) + " but file is 0 bytes. Press return ");
+    const std::string cutText = Read(p + "CUT.TXT");
+    EXPECT_LT(cutText.size(), text.size());
+    EXPECT_EQ(cutText, text.substr(0, cutText.size()));
+    EXPECT_TRUE(Contains(out, "5 files found\n")) << out;
+  }
 }
 
 TEST_F(UnpackExpandTest, StoredDataShorterThanRecordedIsKept) {

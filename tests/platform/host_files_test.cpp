@@ -15,6 +15,7 @@
 #include "platform/file_info.h"
 #include "platform/folder_cache.h"
 #include "platform/host_calls.h"
+#include "platform/host_links.h"
 #include "tests/support/reset_layers.h"
 #include "tests/support/test_support.h"
 
@@ -92,6 +93,24 @@ TEST_F(HostFilesTest, LinkAsLastComponentIsNotFollowedWhenCreating) {
   EXPECT_EQ(qvtest::ReadFile(Host("target.txt")), "keep");
   // Reading or updating an existing file through a link is fine.
   EXPECT_EQ(Open("C:\\link", kUpdate), 0);
+}
+
+// Folders found free of links are not looked at again, until this layer
+// makes a link or moves or removes an entry; the last name always is.
+TEST_F(HostFilesTest, LinksBelowAFolderAreFoundWhereverTheyAppear) {
+  HostFilesReset();
+  ASSERT_EQ(::mkdir(Host("a").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(Host("a/b").c_str(), 0755), 0);
+  std::string link = "?";
+  EXPECT_EQ(PlatformFindLinkBelow("C:\\", "C:\\a\\b\\f.txt", link), 0);
+  EXPECT_EQ(link, "");
+  ASSERT_EQ(::symlink(Host("a/b").c_str(), Host("a/c").c_str()), 0);
+  EXPECT_EQ(PlatformFindLinkBelow("C:\\", "C:\\a\\c", link), 0);
+  EXPECT_EQ(link, "C:\\a\\c");
+  EXPECT_EQ(PlatformRemoveDirectory("C:\\a\\b"), 0);
+  EXPECT_EQ(PlatformCreateLink("C:\\a\\b", Host("elsewhere")), 0);
+  EXPECT_EQ(PlatformFindLinkBelow("C:\\", "C:\\a\\b\\f.txt", link), 0);
+  EXPECT_EQ(link, "C:\\a\\b");
 }
 
 TEST_F(HostFilesTest, ReadOnlyIsNeverOpenedForWritingEvenAsRoot) {
