@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "codec/zhandle.h"
+#include "tests/codec/zlib_reference.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qvtest::ZlibInflate;
 
 constexpr uint32_t kPiece = 65536;
 constexpr uint32_t kLimit = 100000;
@@ -36,21 +38,6 @@ Bytes Data(Kind kind, size_t n) {
     }
   }
   return b;
-}
-
-Bytes ZlibInflate(const Bytes& in) {
-  z_stream s{};
-  EXPECT_EQ(inflateInit(&s), Z_OK);
-  Bytes out(64 << 20);
-  s.next_in = const_cast<Bytef*>(in.data());
-  s.avail_in = static_cast<uInt>(in.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(inflate(&s, Z_FINISH), Z_STREAM_END);
-  EXPECT_EQ(s.avail_in, 0u);
-  out.resize(s.total_out);
-  inflateEnd(&s);
-  return out;
 }
 
 // The adapter's inflater (ISA-L, or zlib where built so).

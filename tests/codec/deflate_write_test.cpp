@@ -7,30 +7,18 @@
 #include <vector>
 
 #include "codec/zhandle.h"
+#include "tests/codec/zlib_reference.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qvtest::ZlibInflate;
 
 Bytes RandomBytes(size_t n) {
   std::mt19937 rng(5);
   Bytes b(n);
   for (auto& x : b) x = static_cast<uint8_t>(rng());
   return b;
-}
-
-Bytes ZlibInflate(const Bytes& in, int windowBits) {
-  z_stream s{};
-  EXPECT_EQ(inflateInit2(&s, windowBits), Z_OK);
-  Bytes out(1 << 20);
-  s.next_in = const_cast<Bytef*>(in.data());
-  s.avail_in = static_cast<uInt>(in.size());
-  s.next_out = out.data();
-  s.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(inflate(&s, Z_FINISH), Z_STREAM_END);
-  out.resize(s.total_out);
-  inflateEnd(&s);
-  return out;
 }
 
 // Collects what the callback is handed.
