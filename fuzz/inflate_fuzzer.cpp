@@ -4,8 +4,9 @@
 // files and, beyond a lowered limit, the stream).
 //
 // First byte: bit 0 raw, bit 1 round trip, bit 2 a whole-file limit of
-// 1000 bytes instead of 1 MiB; second byte: piece size (0 =
-// the whole buffer) and read size.
+// 1000 bytes instead of 1 MiB, bit 3 the output size told to InflateOpen
+// as a header tells it (bit 4: a wrong one, from the second byte); second
+// byte: piece size (0 = the whole buffer) and read size.
 #include <zlib.h>
 
 #include <algorithm>
@@ -72,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(qv::DeflateClose(h) == Z_OK && !h);
   }
 
+  std::vector<uint8_t> expected;
+  const int reference = Reference(stream, raw, expected);
+  int64_t told = -1;
+  if (data[0] & 8) told = (data[0] & 16) ? int64_t{data[1]} * 131 : static_cast<int64_t>(expected.size());
+
   size_t pos = 0;
   qv::ZHandlePtr h;
   CHECK(qv::InflateOpen(
@@ -83,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               handle.count = static_cast<int32_t>(n);
               return 0;
             },
-            raw ? qv::kZRawInflate : 0) == Z_OK);
+            raw ? qv::kZRawInflate : 0, told) == Z_OK);
   std::vector<uint8_t> output, chunk(readSize);
   int32_t result;
   uint32_t got;
@@ -94,8 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } while (got > 0 && result == Z_OK && output.size() < kOutputCap);
   CHECK(qv::InflateClose(h) == Z_OK && !h);
 
-  std::vector<uint8_t> expected;
-  const int reference = Reference(stream, raw, expected);
   const bool capped = output.size() >= kOutputCap || expected.size() >= kOutputCap;
   if (!capped && reference == Z_STREAM_END) {
     CHECK(result == Z_STREAM_END);
