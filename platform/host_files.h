@@ -9,7 +9,8 @@
 // taken without waiting; a conflict is a sharing violation (32) and leaves
 // the file untouched: truncation comes only once the lock is held.
 //
-// Across calls the module keeps one thing, the new-file mode cache below.
+// Across calls the module keeps the new-file mode cache, the umask and the
+// folder last found free of links (its state below).
 #pragma once
 
 #include <cstddef>
@@ -73,7 +74,7 @@ int32_t PlatformRemoveDirectory(const std::string& path);
 // a file just made here.
 int32_t PlatformFileMode(int64_t handle, uint32_t& mode);
 
-// The module's state: the new-file mode cache. Every file this process
+// The module's state. The new-file mode cache: every file this process
 // creates in one folder starts with the same mode (its umask, the folder's
 // default access list and file system decide it), so that mode is read from
 // the first such file and known for the next: setting the attributes of a
